@@ -94,7 +94,10 @@ FindStationsWindow::FindStationsWindow(FindStationsHooks hooks, QWidget* parent)
     lblStatus->setObjectName("lblStatus");
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
-    lblStatus->setAccessibleName(tr("Search status"));
+    // Read out as what it says (the count, or why there is none), which a label with no
+    // name of its own is, and announced when it changes; what the line is goes in the
+    // description.
+    lblStatus->setAccessibleDescription(tr("Search status"));
 
     cmdPrevious->setObjectName("cmdPrevious");
     cmdNext->setObjectName("cmdNext");
@@ -147,8 +150,11 @@ void FindStationsWindow::setStatus(const QString& text) {
 }
 
 void FindStationsWindow::typed() {
-    // Each edit restarts the pause, so a word typed quickly is one search.
+    // Each edit restarts the pause, so a word typed quickly is one search. The pages
+    // listed are no longer those of the words in the fields.
     typing_->start();
+    cmdPrevious->setEnabled(false);
+    cmdNext->setEnabled(false);
 }
 
 void FindStationsWindow::searchNow() {
@@ -156,8 +162,14 @@ void FindStationsWindow::searchNow() {
     search(fieldsQuery());
 }
 
+bool FindStationsWindow::fieldsShowWhatIsListed() const {
+    SearchQuery fields = fieldsQuery();
+    fields.offset = shown_.offset;
+    return fields == shown_;
+}
+
 void FindStationsWindow::showNextPage() {
-    if (!more_ || searching_)
+    if (!more_ || searching_ || !fieldsShowWhatIsListed())
         return;
     SearchQuery q = shown_;
     q.offset += kPageSize;
@@ -165,11 +177,21 @@ void FindStationsWindow::showNextPage() {
 }
 
 void FindStationsWindow::showPreviousPage() {
-    if (shown_.offset <= 0 || searching_)
+    if (shown_.offset <= 0 || searching_ || !fieldsShowWhatIsListed())
         return;
     SearchQuery q = shown_;
     q.offset = std::max(0, q.offset - kPageSize);
     search(q);
+}
+
+void FindStationsWindow::showNothing(const SearchQuery& query) {
+    stations_.clear();
+    lstResults->clear();
+    more_ = false;
+    shown_ = query;
+    cmdPrevious->setEnabled(false);
+    cmdNext->setEnabled(false);
+    selectionChanged();
 }
 
 void FindStationsWindow::search(const SearchQuery& query) {
@@ -177,13 +199,7 @@ void FindStationsWindow::search(const SearchQuery& query) {
         if (client_)
             client_->cancel();
         searching_ = false;
-        stations_.clear();
-        lstResults->clear();
-        more_ = false;
-        shown_ = query;
-        cmdPrevious->setEnabled(false);
-        cmdNext->setEnabled(false);
-        selectionChanged();
+        showNothing(query);
         setStatus(tr("Type a station name, or a tag, country, language or codec."));
         return;
     }
@@ -211,9 +227,9 @@ void FindStationsWindow::search(const SearchQuery& query) {
 void FindStationsWindow::showAnswer(const SearchQuery& query, const SearchAnswer& answer) {
     searching_ = false;
     if (!answer.error.isEmpty()) {
+        // The rows of an earlier search would pass for this one's.
+        showNothing(query);
         setStatus(answer.error);
-        cmdPrevious->setEnabled(shown_.offset > 0 && !stations_.isEmpty());
-        cmdNext->setEnabled(more_);
         return;
     }
     shown_ = query;
