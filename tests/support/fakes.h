@@ -168,10 +168,12 @@ public:
         QString prompt;
         QString caption;
         Icon icon;
+        QString details;
     };
     std::vector<Shown> shown;
-    void show(QWidget*, const QString& prompt, const QString& caption, Icon icon) override {
-        shown.push_back({prompt, caption, icon});
+    void show(QWidget*, const QString& prompt, const QString& caption, Icon icon = Icon::None,
+              const QString& details = {}) override {
+        shown.push_back({prompt, caption, icon, details});
     }
 };
 
