@@ -19,6 +19,7 @@ program_dir=${KORVANT_PROGRAM_DIR:-$build/bin}
 flood=$build/bench/desktop_floods/mpris_flood
 bare=$build/bench/desktop_floods/mpris_bare_receiver
 stream_server=$here/../../tests/support/stream_server.sh
+source "$here/../../tests/support/program_sandbox.sh"
 floods=${BENCH_FLOOD_CALLS:-10000 100000}
 for f in "$program_dir/korvant" "$flood" "$bare"; do
     [ -x "$f" ] || { echo "$f is not built" >&2; exit 2; }
@@ -42,48 +43,14 @@ wait_until() { # tries (10 ms each), command...
     return 1
 }
 
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
-pids+=($!)
-wait_until 500 test -S "$work/bus" || { echo "dbus-daemon did not start" >&2; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-export XDG_CACHE_HOME="$work/cache"
+sandbox_session_bus "$work" || { echo "dbus-daemon did not start" >&2; exit 1; }
+sandbox_pulseaudio "$work" || { echo "PulseAudio did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
-
-export PULSE_SERVER="unix:$work/pulse.sock"
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disallow-exit \
-    --load="module-null-sink sink_name=nullsink rate=44100 channels=2" \
-    --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-    >"$work/pulse.log" 2>&1 &
-pids+=($!)
-wait_until 500 test -S "$work/pulse.sock" || { echo "PulseAudio did not start" >&2; exit 1; }
 port=$(bash "$stream_server" start "$work/stream" 4) || { echo "no stream server" >&2; exit 1; }
 
 # The program in a folder of its own, with one loopback favourite.
-mkdir -p "$work/app/Dornel"
-for f in "$program_dir"/*; do [[ $(basename "$f") == Dornel ]] || cp -a "$f" "$work/app/"; done
-q() { local IFS=,; printf '%s\r\n' "$*"; }
 mp3="http://127.0.0.1:$port/live.mp3"
-q '"'"$mp3"'"' '"no"' '"no"' '"Loopback"' '"no"' >"$work/app/Dornel/Drlsets.ini"
-names=('"Loopback"') urls=('"'"$mp3"'"')
-for i in 1 2 3 4 5 6 7 8 9; do names+=('""'); urls+=('""'); done
-q "${names[@]}" "${urls[@]}" >"$work/app/Dornel/Dornelfavs.dat"
-q '"Links"' '"One"' '"Two"' '"Three"' '"Four"' '"Five"' \
-    '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' \
-    '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' >"$work/app/Dornel/links.dat"
+sandbox_program "$program_dir" "$work" "$mp3" Loopback Loopback "$mp3"
 
 status_of() { # NAME
     dbus-send --session --print-reply=literal --reply-timeout=2000 --dest="$1" \

@@ -456,13 +456,21 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TEST(PlayerView, FlatButtonsStayReadableUnderThePointerAndRecordingLooksLikeNothingElse) {
+// A view over a player that plays and takes recordings, with somewhere to record to.
+struct RecordingView {
+    RecordingView() {
+        player.state = platform::psPlaying;
+        player.takesRecordings = true;
+        view.setRecordingSetup(&setup);
+    }
     fakes::FakeMediaPlayer player;
-    player.state = platform::psPlaying;
-    player.takesRecordings = true;
-    platform::PlayerView view(player);
     fakes::FakeRecordingSetup setup;
-    view.setRecordingSetup(&setup);
+    platform::PlayerView view{player};
+};
+
+TEST(PlayerView, FlatButtonsStayReadableUnderThePointerAndRecordingLooksLikeNothingElse) {
+    RecordingView recording;
+    platform::PlayerView& view = recording.view;
     // The face drawn under the pointer is the palette's button colour; the caption and the
     // menu arrow are drawn on it.
     const auto readable = [](const QToolButton* b) {
@@ -505,12 +513,9 @@ TEST(PlayerView, FlatButtonsStayReadableUnderThePointerAndRecordingLooksLikeNoth
 }
 
 TEST(PlayerView, ATitleWithoutRoomBesideTheRecordingIsCutWithAnEllipsisAndReadOutWhole) {
-    fakes::FakeMediaPlayer player;
-    player.state = platform::psPlaying;
-    player.takesRecordings = true;
-    platform::PlayerView view(player);
-    fakes::FakeRecordingSetup setup;
-    view.setRecordingSetup(&setup);
+    RecordingView recording;
+    platform::PlayerView& view = recording.view;
+    fakes::FakeMediaPlayer& player = recording.player;
     view.resize(600, 70);
     view.show();
     const QString status =
