@@ -5,6 +5,7 @@
 #include "platform/glyphs.h"
 #include "platform/sleep_timer.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +49,10 @@ const QColor kRecordingFace(96, 36, 32);
 // parted from the caption by a thin line, not drawn as a second button of its own.
 class MenuButtonStyle final : public QProxyStyle {
 public:
+    // Over a copy of the application's own style, so that the rest of the button looks
+    // as every other button does.
+    MenuButtonStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         QSize hint = QProxyStyle::sizeFromContents(type, option, size, widget);
