@@ -147,6 +147,7 @@ SearchQuery FindStationsWindow::fieldsQuery() const {
 
 void FindStationsWindow::setStatus(const QString& text) {
     lblStatus->setText(text);
+    lblStatus->setToolTip(QString());
 }
 
 void FindStationsWindow::typed() {
@@ -207,11 +208,14 @@ void FindStationsWindow::search(const SearchQuery& query) {
         clientTried_ = true;
         if (hooks_.makeClient)
             client_ = hooks_.makeClient(&clientError_);
-        if (!client_ && clientError_.isEmpty())
-            clientError_ = tr("no directory client");
     }
     if (!client_) {
-        setStatus(tr("The station directory cannot be used: %1").arg(clientError_));
+        // The loader's own message names libraries and paths: the tooltip has it.
+        setStatus(tr("The station directory cannot be searched: the part of the program "
+                     "that searches it is missing or damaged. Installing the program again "
+                     "should mend this."));
+        if (!clientError_.isEmpty())
+            lblStatus->setToolTip(plainToolTip(clientError_));
         return;
     }
     searching_ = true;

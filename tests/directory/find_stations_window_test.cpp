@@ -193,7 +193,11 @@ TEST_F(FindStationsTest, ADirectoryThatCannotBeLoadedIsExplainedInWords) {
     FindStationsWindow w(std::move(hooks));
     w.txtName->setText("jazz");
     w.searchNow();
-    EXPECT_TRUE(w.lblStatus->text().contains("module missing"));
+    EXPECT_TRUE(w.lblStatus->text().startsWith("The station directory cannot be searched: the "
+                                               "part of the program that searches it is missing"))
+        << w.lblStatus->text().toStdString();
+    EXPECT_FALSE(w.lblStatus->text().contains("module missing")) << "the loader's detail";
+    EXPECT_TRUE(w.lblStatus->toolTip().contains("module missing"));
     EXPECT_FALSE(w.isSearching());
 }
 
