@@ -419,6 +419,11 @@ TEST(PlayerView, TheRecordMenuOffersTheProgramsChoicesAndOpensFromTheKeyboard) {
             record->menu()->hide();
         });
         look.start(20);
+        // The offscreen platform does not always give the window its activation back when
+        // a menu closes: the keys go to the button all the same.
+        QApplication::setActiveWindow(&view);
+        record->setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return record->hasFocus(); }));
         QTest::keySequence(record, key);
         testsupport::waitFor([&] { return opened; });
         EXPECT_TRUE(opened) << key.toString().toStdString();
