@@ -8,7 +8,9 @@
 # playbin (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (5), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
 # Recording (CPU while playing and recording against playing alone, on one connection):
-# BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). The
+# BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). MPRIS floods (a peer
+# queueing 10 000 then 100 000 PlayPause calls at once; beside a bare QtDBus receiver) and
+# the notification rate of a station changing its title 60 times a second. The
 # build must point its built-in host names and directory servers at loopback (tools/korvant.sh
 # bench does).
 set -euo pipefail
@@ -21,7 +23,8 @@ mkdir -p "$logs"
 # BENCH_TABLE_ONLY=1 prints the table again from the logs of the last run.
 if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
     cmake --build "$build" --target korvant startup_bench startup_bare_window stream_start_bench \
-        directory_bench first_sound_tool recording_bench
+        directory_bench first_sound_tool recording_bench mpris_flood mpris_bare_receiver \
+        notification_rate
     echo "== start-up"
     "$here/startup/run_startup_bench.sh" "$build" "${BENCH_STARTUP_ROUNDS:-10}" |
         tee "$logs/startup.txt"
@@ -36,6 +39,11 @@ if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
         "${BENCH_STREAM_SECONDS:-60}" | tee "$logs/first_sound.txt"
     echo "== recording (playing and recording against playing alone)"
     "$build/bench/recording/recording_bench" | tee "$logs/recording.txt"
+    echo "== MPRIS floods and the notification rate"
+    {
+        "$here/desktop_floods/run_mpris_flood.sh" "$build"
+        QT_QPA_PLATFORM=offscreen "$build/bench/desktop_floods/notification_rate"
+    } | tee "$logs/desktop_floods.txt"
     echo "== find stations"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$build/bench/directory/directory_bench" --rounds "${BENCH_DIRECTORY_ROUNDS:-10}" |
@@ -46,6 +54,11 @@ fi
 field() {
     awk -v pat="$2" -v n="$3" '(i = index($0, pat)) {
         split(substr($0, i + length(pat)), f, " "); print f[n]; exit }' "$1"
+}
+# flood_figure LABEL CALLS NAME: a figure of one flood line of the desktop floods log
+flood_figure() {
+    awk -v l="$1" -v c="$2" -v n="$3" '$1 == l && $5 == c {
+        for (i = 2; i < NF; i++) if ($i == n) { print $(i + 1); exit } }' "$logs/desktop_floods.txt"
 }
 startup_ours=$(awk '$1 == "median" && $2 == "korvant" {print $3}' "$logs/startup.txt")
 startup_bare=$(awk '$1 == "median" && $2 == "bare" {print $3}' "$logs/startup.txt")
@@ -121,3 +134,16 @@ row "peak RSS streaming, MiB (bare playbin)" "$peak_ours" "$peak_bare" "<= 50 Mi
 row "play request -> first sound, ms (${sound_name:-best})" "$sound_ours" "$sound_best" "<= 0.90x best other" - 0.90
 row "peak RSS via PulseAudio, MiB (${pulse_peak_name:-best})" "$pulse_peak_ours" "$pulse_peak_best" "<= 45 MiB" 45 -
 row "CPU s/min recording (playing alone)" "$rec_ours" "$rec_bare" "<= 1.05x" - 1.05
+row "MPRIS 10k flood: window busy, s (bare)" "$(flood_figure ours 10000 busy_s)" \
+    "$(flood_figure baseline 10000 busy_s)" "answers within 1 s" 1 -
+row "MPRIS 100k flood: window busy, s (bare)" "$(flood_figure ours 100000 busy_s)" \
+    "$(flood_figure baseline 100000 busy_s)" "-" - -
+row "  RSS peak over before, MiB" "$(awk -v b="$(flood_figure ours 100000 rss_before_mib)" \
+    -v p="$(flood_figure ours 100000 rss_peak_mib)" 'BEGIN { if (p != "") printf "%.1f", p - b }')" \
+    "-" "-" - -
+row "  RSS after over before, MiB" "$(awk -v b="$(flood_figure ours 100000 rss_before_mib)" \
+    -v a="$(flood_figure ours 100000 rss_after_mib)" 'BEGIN { if (a != "") printf "%.1f", a - b }')" \
+    "-" "near where it was" - -
+row "notifications/s, title 60/s (titles/s)" \
+    "$(sed -n 's/^notifications [0-9]* in [0-9.]* s: \([0-9.]*\)\/s.*/\1/p' "$logs/desktop_floods.txt")" \
+    "$(sed -n 's/.*(titles [0-9]*: \([0-9.]*\)\/s).*/\1/p' "$logs/desktop_floods.txt")" "<= 0.34/s" 0.34 -

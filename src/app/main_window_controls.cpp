@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 
 namespace app {
@@ -173,6 +174,13 @@ void MainWindowControls::buildMenus(QMainWindow& window) {
     mnuSttray = mnuSettings->addAction(tr("Send To Sys Tray"));
     mnuAbout = mnuSettings->addAction(tr("About Korvant"));
     mnuExit2 = mnuSettings->addAction(tr("Exit"));
+
+    // F10 opens the menu bar at its first menu, as on the common desktops; the arrow keys
+    // go on from there.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &window);
+    QObject::connect(f10, &QShortcut::activated, &window, [&window, tools = mnuSettings] {
+        window.menuBar()->setActiveAction(tools->menuAction());
+    });
 
     mnuPstuff = window.menuBar()->addMenu(QStringLiteral("PindleChat"));
     mnuPstuff->setObjectName("mnuPstuff");

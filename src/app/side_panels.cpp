@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegion>
 
 namespace app {
 
@@ -21,6 +22,16 @@ SidePanels::SidePanels(QMainWindow& window, MainWindowControls& controls,
 
 void SidePanels::setWidthTwips(int twips) {
     window_.resize(platform::twipsToPixels(twips), window_.height());
+    // A panel left shown by "Close" is outside the narrowed window: the few pixels of it
+    // that would still reach into the main column's width (a strip of its frame and its
+    // caption at the window's edge) are masked away until the window widens again.
+    for (QWidget* panel :
+         {static_cast<QWidget*>(controls_.Frame3), static_cast<QWidget*>(controls_.Frame4)}) {
+        if (twips <= kClosedWidth)
+            panel->setMask(QRegion(-1, -1, 1, 1)); // a mask that holds none of the panel
+        else
+            panel->clearMask();
+    }
 }
 
 void SidePanels::closeSidePanel() {

@@ -30,6 +30,9 @@ public:
         QString iconResource; // the program icon, shown beside the track and notifications
         // Tells the user an options file could not be saved (its name and why).
         std::function<void(const QString& fileName, const QString& why)> reportSaveFailure;
+        // The least time between two now-playing notifications: a few seconds, so that a
+        // station changing its title very often does not fill the screen with them.
+        int notificationGapMs = 5000;
     };
 
     explicit DesktopSession(Setup setup, QObject* parent = nullptr);

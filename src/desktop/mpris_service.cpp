@@ -74,16 +74,15 @@ QString MprisRootAdaptor::desktopEntry() const {
     return QString::fromLatin1(common::kApplicationId);
 }
 
-// Both act after the call has been answered: the window and the program may be gone by
-// the time the reply would otherwise be sent.
+// Calls from the bus only tell the model what is wished (see NowPlaying::ask): each costs
+// the same little, however many come, and the wish is carried out after the call has been
+// answered.
 void MprisRootAdaptor::Raise() {
-    QMetaObject::invokeMethod(
-        &service_->model(), [model = &service_->model()] { model->raise(); }, Qt::QueuedConnection);
+    service_->model().askRaise();
 }
 
 void MprisRootAdaptor::Quit() {
-    QMetaObject::invokeMethod(
-        &service_->model(), [model = &service_->model()] { model->quit(); }, Qt::QueuedConnection);
+    service_->model().askQuit();
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
@@ -102,26 +101,26 @@ double MprisPlayerAdaptor::volume() const {
 }
 
 void MprisPlayerAdaptor::setVolume(double volume) {
-    service_->model().setVolume(volume);
+    service_->model().askVolume(volume);
 }
 
 void MprisPlayerAdaptor::Next() {
-    service_->model().next();
+    service_->model().ask(Request::Next);
 }
 void MprisPlayerAdaptor::Previous() {
-    service_->model().previous();
+    service_->model().ask(Request::Previous);
 }
 void MprisPlayerAdaptor::Pause() {
-    service_->model().pause();
+    service_->model().ask(Request::Pause);
 }
 void MprisPlayerAdaptor::PlayPause() {
-    service_->model().playPause();
+    service_->model().ask(Request::PlayPause);
 }
 void MprisPlayerAdaptor::Stop() {
-    service_->model().stop();
+    service_->model().ask(Request::Stop);
 }
 void MprisPlayerAdaptor::Play() {
-    service_->model().play();
+    service_->model().ask(Request::Play);
 }
 
 } // namespace desktop

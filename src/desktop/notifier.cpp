@@ -10,10 +10,19 @@
 
 namespace desktop {
 
-Notifier::Notifier(NowPlaying& model, QDBusConnection connection, QString iconUrl, QObject* parent)
+Notifier::Notifier(NowPlaying& model, QDBusConnection connection, QString iconUrl, int gapMs,
+                   QObject* parent)
     : QObject(parent), model_(model), connection_(std::move(connection)),
-      iconUrl_(std::move(iconUrl)) {
+      iconUrl_(std::move(iconUrl)), gapMs_(gapMs) {
     connect(&model_, &NowPlaying::titleChanged, this, &Notifier::onTitleChanged);
+    gapTimer_.setSingleShot(true);
+    connect(&gapTimer_, &QTimer::timeout, this, &Notifier::sendWhenDue);
+}
+
+void Notifier::setEnabled(bool on) {
+    enabled_ = on;
+    if (!on)
+        queued_ = false;
 }
 
 QString Notifier::bodyFor(const QString& station) {
@@ -23,13 +32,24 @@ QString Notifier::bodyFor(const QString& station) {
 void Notifier::onTitleChanged(const QString& title, const QString& station) {
     if (!enabled_ || !model_.hiddenInTray() || !connection_.isConnected())
         return;
-    if (waiting_) {
-        queued_ = true;
-        queuedTitle_ = title;
-        queuedStation_ = station;
+    queued_ = true;
+    queuedTitle_ = title;
+    queuedStation_ = station;
+    sendWhenDue();
+}
+
+void Notifier::sendWhenDue() {
+    if (!queued_ || waiting_ || gapTimer_.isActive())
+        return;
+    const qint64 since = sinceSent_.isValid() ? sinceSent_.elapsed() : gapMs_;
+    if (since < gapMs_) {
+        gapTimer_.start(static_cast<int>(gapMs_ - since));
         return;
     }
-    send(title, station);
+    queued_ = false;
+    // The window may have come back, or the notifications been turned off, meanwhile.
+    if (enabled_ && model_.hiddenInTray() && connection_.isConnected())
+        send(queuedTitle_, queuedStation_);
 }
 
 void Notifier::send(const QString& title, const QString& station) {
@@ -45,6 +65,7 @@ void Notifier::send(const QString& title, const QString& station) {
     call << QString::fromLatin1(common::kApplicationName) << lastId_ << iconUrl_ << title
          << bodyFor(station) << QStringList() << hints << -1;
     waiting_ = true;
+    sinceSent_.start();
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -52,11 +73,7 @@ void Notifier::send(const QString& title, const QString& station) {
         if (!reply.isError())
             lastId_ = reply.value();
         waiting_ = false;
-        if (queued_) {
-            queued_ = false;
-            if (enabled_ && model_.hiddenInTray())
-                send(queuedTitle_, queuedStation_);
-        }
+        sendWhenDue();
     });
 }
 

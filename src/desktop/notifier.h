@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace desktop {
 
@@ -13,14 +15,18 @@ class NowPlaying;
 // the notification shown before, so they never pile up. The call is asynchronous; a slow
 // or missing server never holds up the program, and a title that arrives while a call is
 // still unanswered waits for its id, so it too replaces rather than adds.
+//
+// At most one notification goes out per gap: a title that comes sooner waits for the end
+// of the gap, and only the latest title then waiting is shown, so a station that changes
+// its title many times a second makes one quiet notification every few seconds.
 class Notifier : public QObject {
     Q_OBJECT
 public:
     // iconUrl: a file:// address of the notification's icon, or empty.
-    Notifier(NowPlaying& model, QDBusConnection connection, QString iconUrl,
+    Notifier(NowPlaying& model, QDBusConnection connection, QString iconUrl, int gapMs,
              QObject* parent = nullptr);
 
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
 
     // The body of a notification for a station: servers may read markup in the body, so
@@ -29,6 +35,9 @@ public:
 
 private:
     void onTitleChanged(const QString& title, const QString& station);
+    // Sends the waiting title if the gap since the last one is over and no call is
+    // unanswered; otherwise sees to it that it is sent when they are.
+    void sendWhenDue();
     void send(const QString& title, const QString& station);
 
     NowPlaying& model_;
@@ -36,8 +45,11 @@ private:
     QString iconUrl_;
     bool enabled_ = true;
     uint lastId_ = 0;
+    int gapMs_;
+    QTimer gapTimer_;
+    QElapsedTimer sinceSent_;
     bool waiting_ = false; // a Notify call is unanswered
-    bool queued_ = false;  // and a newer one waits for its id
+    bool queued_ = false;  // a title waits to be shown
     QString queuedTitle_;
     QString queuedStation_;
 };

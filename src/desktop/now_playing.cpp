@@ -5,6 +5,8 @@
 #include <QDBusObjectPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace desktop {
 
@@ -36,10 +38,42 @@ double volumeToDesktop(int volume) {
     return std::clamp(volume, 0, 100) / 100.0;
 }
 
-int volumeFromDesktop(double volume) {
+std::optional<int> volumeFromDesktop(double volume) {
     if (std::isnan(volume))
-        return 0;
+        return std::nullopt;
     return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
+}
+
+Wish fold(Wish wish, Request request, bool playing) {
+    using Playback = Wish::Playback;
+    // Whether the player will play once the wish so far is carried out: a step plays.
+    const bool willPlay = wish.playback == Playback::Play ||
+                          (wish.playback == Playback::None && (wish.steps != 0 || playing));
+    // However many steps are asked for, the favourites are gone round at most once; the
+    // count is only kept from running away.
+    constexpr int kMaxSteps = 1 << 20;
+    switch (request) {
+    case Request::Play:
+        wish.playback = Playback::Play;
+        break;
+    case Request::Pause:
+        if (willPlay)
+            wish.playback = Playback::Pause;
+        break;
+    case Request::PlayPause:
+        wish.playback = willPlay ? Playback::Pause : Playback::Play;
+        break;
+    case Request::Stop:
+        wish.playback = Playback::Stop;
+        break;
+    case Request::Next:
+    case Request::Previous:
+        wish.steps =
+            std::clamp(wish.steps + (request == Request::Next ? 1 : -1), -kMaxSteps, kMaxSteps);
+        wish.playback = Playback::None; // the station it lands on plays
+        break;
+    }
+    return wish;
 }
 
 int stepStation(const QStringList& urls, int current, int step) {
@@ -65,6 +99,8 @@ NowPlaying::NowPlaying(platform::MediaPlayer& player, ProgramHooks hooks, QStrin
                        QObject* parent)
     : QObject(parent), player_(player), hooks_(std::move(hooks)), artUrl_(std::move(artUrl)) {
     connect(&player_, &platform::MediaPlayer::changed, this, &NowPlaying::refresh);
+    wishTimer_.setSingleShot(true);
+    connect(&wishTimer_, &QTimer::timeout, this, &NowPlaying::carryOutWish);
     refresh();
 }
 
@@ -147,6 +183,66 @@ void NowPlaying::refresh() {
         emit titleChanged(title_, station_);
 }
 
+void NowPlaying::ask(Request request) {
+    wish_ = fold(wish_, request,
+                 desktop::playbackStatus(player_.playState()) == QLatin1String("Playing"));
+    scheduleWish();
+}
+
+void NowPlaying::askVolume(double volume) {
+    if (const std::optional<int> v = volumeFromDesktop(volume)) {
+        wish_.volume = v;
+        scheduleWish();
+    }
+}
+
+void NowPlaying::askRaise() {
+    wish_.raise = true;
+    scheduleWish();
+}
+
+void NowPlaying::askQuit() {
+    wish_.quit = true;
+    scheduleWish();
+}
+
+void NowPlaying::scheduleWish() {
+    if (wishTimer_.isActive())
+        return;
+    // Never before the call that asked has been answered: the window, or the program, may
+    // be gone by then (Raise, Quit).
+    const qint64 since = sinceWish_.isValid() ? sinceWish_.elapsed() : kRequestGapMs;
+    wishTimer_.start(static_cast<int>(std::max<qint64>(0, kRequestGapMs - since)));
+}
+
+void NowPlaying::carryOutWish() {
+    const Wish wish = std::exchange(wish_, Wish{});
+    sinceWish_.start();
+    if (wish.steps != 0)
+        step(wish.steps);
+    switch (wish.playback) {
+    case Wish::Playback::None:
+        break;
+    case Wish::Playback::Play:
+        play();
+        break;
+    case Wish::Playback::Pause:
+        pause();
+        break;
+    case Wish::Playback::Stop:
+        stop();
+        break;
+    }
+    if (wish.volume) {
+        player_.settings().setVolume(*wish.volume);
+        refresh(); // not every player reports a volume change by itself
+    }
+    if (wish.raise)
+        raise();
+    if (wish.quit)
+        quit();
+}
+
 void NowPlaying::play() {
     if (player_.URL().isEmpty()) {
         next();
@@ -172,23 +268,35 @@ void NowPlaying::stop() {
 }
 
 void NowPlaying::next() {
-    step(+1);
+    step(1);
 }
 
 void NowPlaying::previous() {
     step(-1);
 }
 
-void NowPlaying::step(int direction) {
-    const int slot = stepStation(slotUrls(), currentSlot(), direction);
-    if (slot < 0 || !hooks_.playStation)
+void NowPlaying::step(int steps) {
+    const QStringList urls = slotUrls();
+    const auto withAddress = std::count_if(
+        urls.begin(), urls.end(), [](const QString& url) { return !url.trimmed().isEmpty(); });
+    if (steps == 0 || withAddress == 0 || !hooks_.playStation)
+        return;
+    // Going round once more lands where it started, whether that is a favourite or not.
+    const int count = static_cast<int>((std::abs(steps) - 1) % withAddress + 1);
+    int slot = currentSlot();
+    for (int i = 0; i < count; ++i)
+        slot = stepStation(urls, slot, steps > 0 ? 1 : -1);
+    if (slot < 0)
         return;
     lastSlot_ = slot;
     hooks_.playStation(slot);
 }
 
 void NowPlaying::setVolume(double volume) {
-    player_.settings().setVolume(volumeFromDesktop(volume));
+    const std::optional<int> v = volumeFromDesktop(volume);
+    if (!v)
+        return;
+    player_.settings().setVolume(*v);
     // Not every player reports a volume change by itself.
     refresh();
 }

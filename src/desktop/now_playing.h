@@ -5,11 +5,14 @@
 
 #include "platform/media_player.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace desktop {
 
@@ -18,9 +21,34 @@ namespace desktop {
 // and "Stopped" for everything else (nothing chosen, stopped, ended, failed).
 QString playbackStatus(int playState);
 
-// The protocol's volume (0.0 to 1.0) for the player's 0..100, and back (rounded, clamped).
+// The protocol's volume (0.0 to 1.0) for the player's 0..100, and back (rounded, clamped;
+// none for NaN, which is no volume at all).
 double volumeToDesktop(int volume);
-int volumeFromDesktop(double volume);
+std::optional<int> volumeFromDesktop(double volume);
+
+// What the desktop's media widgets may ask of the player.
+enum class Request { Play, Pause, PlayPause, Stop, Next, Previous };
+
+// What the desktop has asked for and the player has not been told yet. Requests fold into
+// it as they come and only the latest wish of each kind survives, so that a burst of them
+// (a key held down, a peer flooding the bus) is carried out once, as the last one meant.
+struct Wish {
+    enum class Playback { None, Play, Pause, Stop };
+    int steps = 0;                      // through the favourites; carried out first
+    Playback playback = Playback::None; // then this
+    std::optional<int> volume;          // 0..100
+    bool raise = false;
+    bool quit = false;
+
+    bool isEmpty() const {
+        return steps == 0 && playback == Playback::None && !volume && !raise && !quit;
+    }
+};
+
+// `wish` with `request` folded in. playing: whether the player plays, or is on its way to
+// (the protocol's "Playing"), before anything of the wish is carried out. A toggle decides
+// from what the wish will leave, so N play-pauses in a row end as N single ones would.
+Wish fold(Wish wish, Request request, bool playing);
 
 // The slot to play after (step +1) or before (step -1) `current` among the favourites
 // that have an address, in slot order, wrapping. `current` is -1 when what plays is not a
@@ -64,6 +92,18 @@ public:
     // The cleaned now-playing title, or empty.
     QString title() const { return title_; }
 
+    // What a request from the bus does: it is folded into the wish (see Wish) and costs no
+    // more than that; the wish is carried out at once when the player was last told
+    // something at least kRequestGapMs ago, else that long after. A volume of NaN is no
+    // volume and is ignored.
+    static constexpr int kRequestGapMs = 200;
+    void ask(Request request);
+    void askVolume(double volume);
+    void askRaise();
+    void askQuit();
+    const Wish& wish() const { return wish_; }
+
+    // The operations themselves, carried out at once.
     void play();
     void pause();
     void playPause();
@@ -87,7 +127,11 @@ signals:
 private:
     QStringList slotUrls() const;
     int currentSlot() const;
-    void step(int direction);
+    // Plays the favourite `steps` places on (back, when negative), as that many single
+    // steps would, going round the favourites at most once.
+    void step(int steps);
+    void scheduleWish();
+    void carryOutWish();
 
     platform::MediaPlayer& player_;
     ProgramHooks hooks_;
@@ -100,6 +144,9 @@ private:
     QString title_;
     int lastSlot_ = -1;  // the slot last played from here, to tell apart equal addresses
     unsigned track_ = 0; // bumped for every new address: the track id changes with it
+    Wish wish_;
+    QTimer wishTimer_;
+    QElapsedTimer sinceWish_; // since a wish was last carried out
 };
 
 } // namespace desktop

@@ -94,7 +94,10 @@ FindStationsWindow::FindStationsWindow(FindStationsHooks hooks, QWidget* parent)
     lblStatus->setObjectName("lblStatus");
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
-    lblStatus->setAccessibleName(tr("Search status"));
+    // Read out as what it says (the count, or why there is none), which a label with no
+    // name of its own is, and announced when it changes; what the line is goes in the
+    // description.
+    lblStatus->setAccessibleDescription(tr("Search status"));
 
     cmdPrevious->setObjectName("cmdPrevious");
     cmdNext->setObjectName("cmdNext");
@@ -144,11 +147,15 @@ SearchQuery FindStationsWindow::fieldsQuery() const {
 
 void FindStationsWindow::setStatus(const QString& text) {
     lblStatus->setText(text);
+    lblStatus->setToolTip(QString());
 }
 
 void FindStationsWindow::typed() {
-    // Each edit restarts the pause, so a word typed quickly is one search.
+    // Each edit restarts the pause, so a word typed quickly is one search. The pages
+    // listed are no longer those of the words in the fields.
     typing_->start();
+    cmdPrevious->setEnabled(false);
+    cmdNext->setEnabled(false);
 }
 
 void FindStationsWindow::searchNow() {
@@ -156,8 +163,14 @@ void FindStationsWindow::searchNow() {
     search(fieldsQuery());
 }
 
+bool FindStationsWindow::fieldsShowWhatIsListed() const {
+    SearchQuery fields = fieldsQuery();
+    fields.offset = shown_.offset;
+    return fields == shown_;
+}
+
 void FindStationsWindow::showNextPage() {
-    if (!more_ || searching_)
+    if (!more_ || searching_ || !fieldsShowWhatIsListed())
         return;
     SearchQuery q = shown_;
     q.offset += kPageSize;
@@ -165,11 +178,21 @@ void FindStationsWindow::showNextPage() {
 }
 
 void FindStationsWindow::showPreviousPage() {
-    if (shown_.offset <= 0 || searching_)
+    if (shown_.offset <= 0 || searching_ || !fieldsShowWhatIsListed())
         return;
     SearchQuery q = shown_;
     q.offset = std::max(0, q.offset - kPageSize);
     search(q);
+}
+
+void FindStationsWindow::showNothing(const SearchQuery& query) {
+    stations_.clear();
+    lstResults->clear();
+    more_ = false;
+    shown_ = query;
+    cmdPrevious->setEnabled(false);
+    cmdNext->setEnabled(false);
+    selectionChanged();
 }
 
 void FindStationsWindow::search(const SearchQuery& query) {
@@ -177,13 +200,7 @@ void FindStationsWindow::search(const SearchQuery& query) {
         if (client_)
             client_->cancel();
         searching_ = false;
-        stations_.clear();
-        lstResults->clear();
-        more_ = false;
-        shown_ = query;
-        cmdPrevious->setEnabled(false);
-        cmdNext->setEnabled(false);
-        selectionChanged();
+        showNothing(query);
         setStatus(tr("Type a station name, or a tag, country, language or codec."));
         return;
     }
@@ -191,11 +208,14 @@ void FindStationsWindow::search(const SearchQuery& query) {
         clientTried_ = true;
         if (hooks_.makeClient)
             client_ = hooks_.makeClient(&clientError_);
-        if (!client_ && clientError_.isEmpty())
-            clientError_ = tr("no directory client");
     }
     if (!client_) {
-        setStatus(tr("The station directory cannot be used: %1").arg(clientError_));
+        // The loader's own message names libraries and paths: the tooltip has it.
+        setStatus(tr("The station directory cannot be searched: the part of the program "
+                     "that searches it is missing or damaged. Installing the program again "
+                     "should mend this."));
+        if (!clientError_.isEmpty())
+            lblStatus->setToolTip(plainToolTip(clientError_));
         return;
     }
     searching_ = true;
@@ -211,9 +231,9 @@ void FindStationsWindow::search(const SearchQuery& query) {
 void FindStationsWindow::showAnswer(const SearchQuery& query, const SearchAnswer& answer) {
     searching_ = false;
     if (!answer.error.isEmpty()) {
+        // The rows of an earlier search would pass for this one's.
+        showNothing(query);
         setStatus(answer.error);
-        cmdPrevious->setEnabled(shown_.offset > 0 && !stations_.isEmpty());
-        cmdNext->setEnabled(more_);
         return;
     }
     shown_ = query;

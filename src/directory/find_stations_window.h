@@ -65,6 +65,10 @@ public:
 
 private:
     void typed();
+    // Whether the fields hold the words of the search whose rows are listed, so that
+    // paging goes on with what the user sees.
+    bool fieldsShowWhatIsListed() const;
+    void showNothing(const SearchQuery& query);
     void search(const SearchQuery& query);
     void showAnswer(const SearchQuery& query, const SearchAnswer& answer);
     void selectionChanged();

@@ -214,8 +214,10 @@ void HttpDirectoryClient::tryServer(int index) {
     options.maxBodyBytes = limits_.maxBodyBytes;
     options.deadlineMs = limits_.perServerMs;
 
+    // Each reason finishes the sentence "The last one tried, <host>, ...", in words a
+    // person reads: the network's and the parser's own detail stays out of it.
     const auto failOver = [this, index, base](const QString& why) {
-        lastFailure_ = tr("The last one tried (%1) %2").arg(QUrl(base).host(), why);
+        lastFailure_ = tr("The last one tried, %1, %2").arg(QUrl(base).host(), why);
         tryServer(index + 1);
     };
     fetch_ = new net::HttpFetch(
@@ -230,8 +232,9 @@ void HttpDirectoryClient::tryServer(int index) {
                 case Failure::Status: {
                     const QString status = QString::number(result.httpStatus);
                     const QString reason = printable(result.httpReason, 80);
-                    failOver(reason.isEmpty() ? tr("answered %1.").arg(status)
-                                              : tr("answered %1 %2.").arg(status, reason));
+                    failOver(reason.isEmpty()
+                                 ? tr("answered with the error %1.").arg(status)
+                                 : tr("answered with the error %1 (%2).").arg(status, reason));
                     return;
                 }
                 case Failure::TooLarge:
@@ -239,13 +242,17 @@ void HttpDirectoryClient::tryServer(int index) {
                                  .arg(limits_.maxBodyBytes / (qint64{1024} * 1024)));
                     return;
                 case Failure::Redirect:
-                    failOver(tr("redirected the search nowhere usable: %1.").arg(result.why));
+                    failOver(tr("sent the search on to an address it cannot be read from."));
                     return;
                 case Failure::HeadersTooLong:
-                    failOver(tr("sent headers too long to read."));
+                case Failure::NotHttp:
+                    failOver(tr("did not answer as a directory server does."));
+                    return;
+                case Failure::Certificate:
+                    failOver(tr("could not prove it is the server it claims to be."));
                     return;
                 default:
-                    failOver(tr("could not be reached: %1").arg(result.why.left(200)));
+                    failOver(tr("could not be reached."));
                     return;
                 }
             }
@@ -256,7 +263,7 @@ void HttpDirectoryClient::tryServer(int index) {
             SearchAnswer answer;
             answer.stations = readStations(result.body, &answer.more, &answer.error);
             if (!answer.error.isEmpty()) {
-                failOver(answer.error.left(300));
+                failOver(tr("sent an answer that could not be read."));
                 return;
             }
             // The server that answered is asked first next time.

@@ -87,9 +87,7 @@ QList<Station> readStations(const QByteArray& body, bool* more, QString* error) 
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *error = tr("The directory's answer could not be read (%1 at byte %2).")
-                     .arg(parseError.errorString())
-                     .arg(parseError.offset);
+        *error = tr("The directory's answer could not be read.");
         return {};
     }
     if (!doc.isArray()) {

@@ -35,6 +35,7 @@ struct SearchQuery {
         return name.isEmpty() && tag.isEmpty() && country.isEmpty() && language.isEmpty() &&
                codec.isEmpty();
     }
+    bool operator==(const SearchQuery&) const = default;
 };
 
 // The outcome of one search: the stations to show, or why there are none.

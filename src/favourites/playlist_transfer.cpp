@@ -37,10 +37,10 @@ PlaylistTransfer::PlaylistTransfer(FavouritesEditor& editor, PlaylistChooser& ch
 
 PlaylistTransfer::~PlaylistTransfer() = default;
 
-void PlaylistTransfer::tell(const QString& text, bool warning) {
+void PlaylistTransfer::tell(const QString& text, bool warning, const QString& details) {
     messages_.show(&editor_, text, kCaption,
-                   warning ? platform::MessageBox::Icon::Warning
-                           : platform::MessageBox::Icon::None);
+                   warning ? platform::MessageBox::Icon::Warning : platform::MessageBox::Icon::None,
+                   details);
 }
 
 void PlaylistTransfer::setFetching(bool fetching) {
@@ -92,10 +92,12 @@ void PlaylistTransfer::importAddress(const QString& text) {
         QString error;
         fetcher_ = makeFetcher_ ? makeFetcher_(&error) : nullptr;
         if (fetcher_ == nullptr) {
-            tell(unchanged(
-                     QStringLiteral("Playlists cannot be read from web addresses: %1")
-                         .arg(error.isEmpty() ? QStringLiteral("no way to fetch them") : error)),
-                 true);
+            // The loader's own message names libraries and paths: it goes in the details.
+            tell(unchanged(QStringLiteral(
+                     "Playlists cannot be read from web addresses: the part of the program that "
+                     "fetches them is missing or damaged. Installing the program again should "
+                     "mend this; playlist files can still be imported.")),
+                 true, error);
             return;
         }
     }

@@ -39,7 +39,7 @@ private:
     void importAddress(const QString& text);
     void apply(const QByteArray& body, const QString& contentType, const QUrl& base,
                const QString& source);
-    void tell(const QString& text, bool warning);
+    void tell(const QString& text, bool warning, const QString& details = {});
     void setFetching(bool fetching);
 
     FavouritesEditor& editor_;

@@ -1,18 +1,25 @@
 #include "platform/player_view.h"
 
 #include "common/remote_text.h"
+#include "platform/elided_label.h"
 #include "platform/glyphs.h"
 #include "platform/sleep_timer.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QStyleFactory>
+#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,13 +38,120 @@ bool hasAStreamToRecord(int state) {
 
 // The recording's ink on the view's dark face.
 const QColor kRecordingInk(255, 110, 90);
+// The face a flat button shows under the pointer, and the record button's while it
+// records: both dark, so that the display's ink stays as readable on them as on the view.
+const QColor kRaisedFace(64, 64, 64);
+const QColor kRecordingFace(96, 36, 32);
+
+// Flat buttons with a menu on the player's face draw the menu's arrow beside their
+// caption, a little apart from it, centred on its line and inside the button's one frame:
+// the sleep button (all menu) is widened for it, and the record button's arrow part is
+// parted from the caption by a thin line, not drawn as a second button of its own.
+class MenuButtonStyle final : public QProxyStyle {
+public:
+    // Over a copy of the application's own style, so that the rest of the button looks
+    // as every other button does.
+    MenuButtonStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize hint = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (type == CT_ToolButton && button != nullptr && instantMenu(*button))
+            hint.rwidth() += arrowWidth(option, widget);
+        return hint;
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (control != CC_ToolButton || button == nullptr ||
+            !(button->features & QStyleOptionToolButton::HasMenu)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool split = !instantMenu(*button);
+        const QRect arrow =
+            split ? subControlRect(control, option, SC_ToolButtonMenu, widget)
+                  : QRect(button->rect.right() + 1 - arrowWidth(option, widget), button->rect.top(),
+                          arrowWidth(option, widget), button->rect.height());
+        const bool raised = (button->state & State_Enabled) &&
+                            (button->state & (State_MouseOver | State_Sunken | State_On));
+        if (raised || !(button->state & State_AutoRaise)) {
+            QStyleOptionToolButton panel = *button;
+            if (button->activeSubControls & SC_ToolButtonMenu)
+                panel.state |= State_Sunken;
+            drawPrimitive(PE_PanelButtonTool, &panel, painter, widget);
+            if (split) {
+                painter->save();
+                painter->setPen(button->palette.color(QPalette::Mid));
+                const int inset = button->rect.height() / 5;
+                painter->drawLine(arrow.left(), arrow.top() + inset, arrow.left(),
+                                  arrow.bottom() - inset);
+                painter->restore();
+            }
+        }
+        const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+        QStyleOptionToolButton label = *button;
+        label.rect = QRect(button->rect.topLeft(), QPoint(arrow.left() - 1, button->rect.bottom()))
+                         .adjusted(frame, frame, -frame, -frame);
+        drawControl(CE_ToolButtonLabel, &label, painter, widget);
+        QStyleOption mark = *button;
+        mark.rect = arrow;
+        mark.state &= ~(State_Sunken | State_On | State_MouseOver);
+        drawPrimitive(PE_IndicatorArrowDown, &mark, painter, widget);
+        if (button->state & State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(*button);
+            focus.rect = button->rect.adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1);
+            drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+private:
+    static bool instantMenu(const QStyleOptionToolButton& button) {
+        return (button.features & QStyleOptionToolButton::HasMenu) &&
+               !(button.features & QStyleOptionToolButton::MenuButtonPopup);
+    }
+    int arrowWidth(const QStyleOption* option, const QWidget* widget) const {
+        return pixelMetric(PM_MenuButtonIndicator, option, widget);
+    }
+};
+
+// Whether the pointer is over the button, as it is told when its menu has closed: the
+// menu held the pointer while it was open, so the button heard nothing of it leaving and
+// would stay raised after a choice made away from it.
+void settleHoverAfterMenu(QToolButton* button) {
+    QObject::connect(button->menu(), &QMenu::aboutToHide, button, [button] {
+        QTimer::singleShot(0, button, [button] {
+            button->setAttribute(Qt::WA_UnderMouse,
+                                 button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+            button->update();
+        });
+    });
+}
+
+// A flat button on the player's dark face: the display's ink on it, and a dark face under
+// the pointer. The style, when given, is the button's child and goes with it.
+void onDarkFace(QToolButton* button, const QColor& ink, MenuButtonStyle* style = nullptr) {
+    button->setAutoRaise(true);
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::ButtonText, ink);
+    pal.setColor(QPalette::WindowText, ink);
+    pal.setColor(QPalette::Button, kRaisedFace);
+    button->setPalette(pal);
+    if (style != nullptr) {
+        style->setParent(button);
+        button->setStyle(style);
+    }
+}
 
 } // namespace
 
 PlayerView::PlayerView(MediaPlayer& player, QWidget* parent)
     : QWidget(parent), player_(player), play_(new QPushButton(this)), pause_(new QPushButton(this)),
       stop_(new QPushButton(this)), mute_(new QToolButton(this)),
-      volume_(new QSlider(Qt::Horizontal, this)), display_(new QLabel(this)) {
+      volume_(new QSlider(Qt::Horizontal, this)), display_(new ElidedLabel(this)) {
     setAccessibleName(tr("Media player"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -71,7 +185,7 @@ PlayerView::PlayerView(MediaPlayer& player, QWidget* parent)
     mute_->setIcon(glyphIcon(Glyph::Volume, Glyph::Muted, pal.color(QPalette::WindowText)));
     mute_->setToolTip(tr("Mute"));
     mute_->setAccessibleName(tr("Mute"));
-    mute_->setAutoRaise(true);
+    onDarkFace(mute_, pal.color(QPalette::WindowText));
     volume_->setRange(0, 100);
     volume_->setFixedWidth(110);
     volume_->setToolTip(tr("Volume"));
@@ -115,6 +229,8 @@ void PlayerView::refresh() {
     }
     // The status carries a station's own words (its name, the title playing) and the
     // server's reasons: one line of plain text, and a tooltip that shows it as such.
+    // Cut with an ellipsis where the row has no room for it all (a recording's indicator
+    // takes part of the row); the tooltip and a screen reader have the whole of it.
     const QString text = common::cleanRemoteText(player_.status());
     display_->setText(text.isEmpty() ? tr("Ready") : text);
     display_->setToolTip(common::plainToolTip(text));
@@ -127,12 +243,9 @@ QToolButton* PlayerView::addSleepTimer(QHBoxLayout& row) {
     button->setText(tr("Sleep"));
     button->setToolTip(tr("Stop playing after a while"));
     button->setAccessibleName(tr("Sleep timer"));
-    button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     // Flat on the dark face like the mute button, so it takes the display's ink.
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
-    button->setPalette(pal);
+    onDarkFace(button, palette().color(QPalette::WindowText), new MenuButtonStyle);
     auto* countdown = new QLabel(this);
     countdown->setTextFormat(Qt::PlainText);
     countdown->setAccessibleDescription(tr("Sleep timer count-down"));
@@ -156,6 +269,7 @@ QToolButton* PlayerView::addSleepTimer(QHBoxLayout& row) {
     menu->addSeparator();
     QAction* cancel = menu->addAction(tr("Cancel Sleep Timer"), sleep_, &SleepTimer::cancel);
     button->setMenu(menu);
+    settleHoverAfterMenu(button);
     row.addWidget(button);
     row.addWidget(countdown);
     // Made after the volume, it still comes where it stands in the row.
@@ -178,15 +292,17 @@ void PlayerView::addRecordButton(QHBoxLayout& row, QHBoxLayout& displayRow, QWid
     record_->setText(tr("Rec"));
     record_->setAccessibleName(tr("Record"));
     record_->setCheckable(true);
-    record_->setAutoRaise(true);
     record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     record_->setIcon(glyphIcon(Glyph::Record, kRecordingInk));
     // Flat on the dark face like the sleep button, so it takes the display's ink; pressed in
-    // while it records, on a face of the recording's colour, dimmed.
-    QPalette pal = record_->palette();
-    pal.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
-    pal.setColor(QPalette::Button, QColor(96, 36, 32));
-    record_->setPalette(pal);
+    // while it records, on a face of the recording's colour. Under the pointer it is
+    // raised on the same dark face as the others, so that it never looks like recording.
+    onDarkFace(record_, palette().color(QPalette::WindowText), new MenuButtonStyle);
+    connect(record_, &QToolButton::toggled, this, [this](bool recording) {
+        QPalette face = record_->palette();
+        face.setColor(QPalette::Button, recording ? kRecordingFace : kRaisedFace);
+        record_->setPalette(face);
+    });
     record_->setEnabled(false); // until the program says where recordings go
 
     // A click records or stops; the arrow beside it, Alt+Down, F4 or the menu key open the
@@ -197,6 +313,7 @@ void PlayerView::addRecordButton(QHBoxLayout& row, QHBoxLayout& displayRow, QWid
     filePerTitle_->setCheckable(true);
     folder_ = menu->addAction(tr("Recording Folder\u2026"));
     record_->setMenu(menu);
+    settleHoverAfterMenu(record_);
     record_->setPopupMode(QToolButton::MenuButtonPopup);
     record_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(record_, &QToolButton::customContextMenuRequested, record_, &QToolButton::showMenu);

@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace platform {
 
+class ElidedLabel;
 class SleepTimer;
 
 // What the record button asks of the program: what to record when it is pressed, and the
@@ -65,7 +66,7 @@ private:
     QPushButton* stop_;
     QToolButton* mute_;
     QSlider* volume_;
-    QLabel* display_;
+    ElidedLabel* display_;
     SleepTimer* sleep_ = nullptr;
     RecordingSetup* recordingSetup_ = nullptr;
     QToolButton* record_ = nullptr;

@@ -4,11 +4,14 @@
 
 namespace platform {
 
-void QtMessageBox::show(QWidget* parent, const QString& prompt, const QString& caption, Icon icon) {
+void QtMessageBox::show(QWidget* parent, const QString& prompt, const QString& caption, Icon icon,
+                        const QString& details) {
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption,
                     prompt, QMessageBox::Ok, parent);
-    // Prompts name files and carry reasons given by servers and files: never markup.
+    // Prompts name files and carry reasons given by servers and files: never markup. The
+    // details are plain text always.
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
     box.exec();
 }
 

@@ -186,6 +186,15 @@ TEST_F(WindowTest, EachMnemonicInViewIsTheOnlyOneOnItsKey) {
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(WindowTest, F10OpensTheMenuBarAtItsFirstMenu) {
+    load();
+    showActive();
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    ASSERT_TRUE(testsupport::waitFor([this] { return window->mnuSettings->isVisible(); }));
+    EXPECT_EQ(window->menuBar()->activeAction(), window->mnuSettings->menuAction());
+    window->mnuSettings->hide();
+}
+
 QString readName(QObject* o) {
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(o);
     return read != nullptr ? read->text(QAccessible::Name) : QStringLiteral("<none>");

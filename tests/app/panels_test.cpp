@@ -2,8 +2,10 @@
 // menu check marks after each handler.
 #include "window_fixture.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -102,6 +104,34 @@ TEST_F(Panels, AfterCloseTheSameMenuEntryReopensThePanelAtOnce) {
     expectState('S');
     w.mnuFavslist->trigger();
     expectState('F');
+}
+
+// Pixels of the panels' maroon caption in the given columns of the window as drawn.
+int maroonPixels(QWidget& window, int fromX, int toX) {
+    const QImage shot = window.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = std::max(fromX, 0); x < std::min(toX, shot.width()); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            count += c.red() > 90 && c.green() < 50 && c.blue() < 50;
+        }
+    return count;
+}
+
+TEST_F(Panels, APanelLeftShownByCloseShowsNoStripAtTheNarrowedWindowsEdge) {
+    auto& w = *window;
+    w.show();
+    for (QAction* entry : {w.mnuFavslist, w.mnuStartops}) {
+        entry->trigger();
+        ASSERT_GT(maroonPixels(w, kClosed - 16, kOpen), 0) << "the open panel's caption";
+        emit(entry == w.mnuFavslist ? w.Frame3->Label31 : w.Frame4->Label12)->clicked();
+        expectState('S');
+        EXPECT_EQ(maroonPixels(w, kClosed - 16, kClosed), 0)
+            << qPrintable(entry->text()) << ": a strip of the closed panel shows";
+        entry->trigger(); // and it opens whole again
+        EXPECT_GT(maroonPixels(w, kClosed - 16, kOpen), 0);
+        entry->trigger();
+    }
 }
 
 TEST_F(Panels, CloseLeavesSaveListEnabledAndTheMenuEntryDisablesItUntilReopened) {

@@ -15,10 +15,12 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace desktop_bus_test {
@@ -71,6 +73,8 @@ public slots:
 // and the session joined to the private bus as the program's session bus.
 class DesktopBusTest : public ::testing::Test {
 protected:
+    static constexpr int kGapMs = 400; // between notifications; the program's is seconds
+
     void SetUp() override {
         // The session bus is joined once per process; ctest runs every test in its own.
         static bool sessionUsed = false;
@@ -101,7 +105,7 @@ protected:
         hooks.playStation = [this](int) { player.setURL("http://127.0.0.1:9/one"); };
         hooks.hiddenInTray = [this] { return inTray; };
         session = std::make_unique<desktop::DesktopSession>(desktop::DesktopSession::Setup{
-            player, hooks, dir.path() + "/", QStringLiteral(":/korvant.png"), {}});
+            player, hooks, dir.path() + "/", QStringLiteral(":/korvant.png"), {}, kGapMs});
         entry = session->addNotificationsEntry(&menu);
         busName = session->joinBus();
         ASSERT_EQ(busName, "org.mpris.MediaPlayer2.KorvantLite");
@@ -126,10 +130,14 @@ protected:
                            [&](const auto& c) { return c.summary == summary; });
     }
     // The program answers on this thread, so the widget's call must not block it.
-    QDBusMessage widgetCalls(const QDBusMessage& call) {
-        QDBusPendingCall pending = widget.asyncCall(call);
-        testsupport::waitFor([&] { return pending.isFinished(); }, 10000);
+    QDBusMessage widgetCalls(const QDBusMessage& call, int timeoutMs = 10000) {
+        QDBusPendingCall pending = widget.asyncCall(call, timeoutMs);
+        testsupport::waitFor([&] { return pending.isFinished(); }, timeoutMs);
         return pending.reply();
+    }
+    QDBusMessage playerCall(const char* method) const {
+        return QDBusMessage::createMethodCall(busName, "/org/mpris/MediaPlayer2",
+                                              "org.mpris.MediaPlayer2.Player", method);
     }
     QVariantMap widgetReadsAll(const QString& interface) {
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -232,6 +240,68 @@ TEST_F(DesktopBusTest, TellsAMediaWidgetWhoItIsAndWhatPlaysAndReportsAVolumeItSe
     EXPECT_EQ(player.vol, 25);
     EXPECT_DOUBLE_EQ(widgetReadsAll("org.mpris.MediaPlayer2.Player").value("Volume").toDouble(),
                      0.25);
+}
+
+TEST_F(DesktopBusTest, ATitleChangingManyTimesASecondMakesANotificationAGapAlwaysTheLatest) {
+    player.setURL("http://127.0.0.1:9/one");
+    inTray = true;
+    QElapsedTimer clock;
+    clock.start();
+    int titles = 0;
+    while (clock.elapsed() < 3 * kGapMs) {
+        announce(QStringLiteral("Title %1").arg(++titles));
+        testsupport::waitFor([] { return false; }, 5); // the station's pace: 100 a second
+    }
+    const qint64 spent = clock.elapsed();
+    const QString latest = QStringLiteral("Title %1").arg(titles);
+    ASSERT_TRUE(testsupport::waitFor([&] { return sawSummary(latest); }, 10000));
+    // The first at once, then one a gap at most, the last with the latest title.
+    EXPECT_LE(qint64(notifications.calls.size()), 2 + spent / kGapMs)
+        << titles << " titles in " << spent << " ms";
+    EXPECT_EQ(notifications.calls.front().summary, "Title 1");
+    EXPECT_EQ(notifications.calls.back().summary, latest);
+}
+
+TEST_F(DesktopBusTest, AFloodOfCallsIsCarriedOutOnceTheWindowAnswersAfterAndOddCallsAreRefused) {
+    player.followsControls = true;
+    player.setURL("http://127.0.0.1:9/one");
+    player.state = platform::psPlaying;
+    emit player.changed();
+    player.calls.clear();
+    QElapsedTimer clock;
+    clock.start();
+    // Queued all at once, as a hostile peer would, never waiting for an answer.
+    for (int i = 0; i < 5001; ++i)
+        widget.send(playerCall("PlayPause"));
+    // A question asked behind them all is answered, and the player was told once.
+    const QDBusMessage status = widgetCalls(
+        QDBusMessage::createMethodCall(busName, "/org/mpris/MediaPlayer2",
+                                       "org.freedesktop.DBus.Properties", "Get")
+            << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus"),
+        120000);
+    ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << status.errorMessage().toStdString();
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return session->nowPlaying().wish().isEmpty(); }, 10000));
+    // An odd number of toggles ends paused; the player was told at most once a gap.
+    EXPECT_EQ(player.state, platform::psPaused);
+    const qint64 spent = clock.elapsed();
+    EXPECT_LE(qint64(player.calls.size()), 1 + spent / desktop::NowPlaying::kRequestGapMs)
+        << spent << " ms";
+    const QStringList told = player.calls;
+
+    // A call with arguments it does not take is refused, and does nothing.
+    const QDBusMessage odd = widgetCalls(playerCall("PlayPause") << QStringLiteral("x") << 1);
+    EXPECT_EQ(odd.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(odd.errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
+    // A volume of NaN is no volume: ignored, not taken as 0.
+    QDBusMessage set = QDBusMessage::createMethodCall(busName, "/org/mpris/MediaPlayer2",
+                                                      "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
+        << QVariant::fromValue(QDBusVariant(std::nan("")));
+    widgetCalls(set);
+    EXPECT_TRUE(session->nowPlaying().wish().isEmpty());
+    EXPECT_EQ(player.vol, 50);
+    EXPECT_EQ(player.calls, told);
 }
 
 } // namespace desktop_bus_test

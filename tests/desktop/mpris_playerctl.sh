@@ -12,6 +12,7 @@
 # Exit 77: skipped.
 set -u
 bin=$1 stream_server=$2
+source "$(dirname "$stream_server")/program_sandbox.sh"
 for host in "$3" "$4"; do
     case $host in
     127.0.0.1 | localhost) ;;
@@ -25,7 +26,6 @@ command -v playerctl >/dev/null || { echo "SKIP: playerctl is not installed"; ex
 [[ -x $bin/korvant ]] || { echo "no program at $bin/korvant"; exit 1; }
 
 work=$(mktemp -d /tmp/korvant-mpris.XXXXXX)
-mkdir -p "$work/app"
 chmod 755 "$work" # Icecast runs as its own user and writes its logs below this folder
 pids=()
 app=""
@@ -47,34 +47,9 @@ wait_until() { # tries (10 ms each), command...
     return 1
 }
 
-# --- a session bus of our own: nothing on it can be activated -------------------------
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
-pids+=($!)
-wait_until 500 test -S "$work/bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-export XDG_CACHE_HOME="$work/cache"
-
-export PULSE_SERVER="unix:$work/pulse.sock"
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disallow-exit \
-    --load="module-null-sink sink_name=nullsink rate=44100 channels=2" \
-    --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-    >"$work/pulse.log" 2>&1 &
-pids+=($!)
-wait_until 500 test -S "$work/pulse.sock" || fail "PulseAudio did not start"
+# --- a session bus and a sound server of our own: nothing on the bus can be activated ---
+sandbox_session_bus "$work" || fail "dbus-daemon did not start"
+sandbox_pulseaudio "$work" || fail "PulseAudio did not start"
 
 port=$(bash "$stream_server" start "$work/stream" 4) || fail "stream server did not start"
 listeners() { # MOUNT: the first <listeners> after the mount's opening tag
@@ -85,17 +60,9 @@ listeners() { # MOUNT: the first <listeners> after the mount's opening tag
 listening() { [[ $(listeners /live.mp3) == "$1" && $(listeners /live.ogg) == "$2" ]]; }
 
 # --- the program in a folder of its own: slots 1 and 3 have addresses, 2 has none -------
-for f in "$bin"/*; do [[ $(basename "$f") == Dornel ]] || cp -a "$f" "$work/app/"; done
-mkdir "$work/app/Dornel"
-q() { local IFS=,; printf '%s\r\n' "$*"; }
 mp3="http://127.0.0.1:$port/live.mp3" ogg="http://127.0.0.1:$port/live.ogg"
-q '"'"$mp3"'"' '"no"' '"no"' '"Loopback MP3"' '"no"' >"$work/app/Dornel/Drlsets.ini"
-names=('"Loopback MP3"' '"Nowhere"' '"Loopback Ogg"') urls=('"'"$mp3"'"' '""' '"'"$ogg"'"')
-for i in 3 4 5 6 7 8 9; do names+=('""'); urls+=('""'); done
-q "${names[@]}" "${urls[@]}" >"$work/app/Dornel/Dornelfavs.dat"
-q '"Links"' '"One"' '"Two"' '"Three"' '"Four"' '"Five"' \
-    '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' \
-    '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' >"$work/app/Dornel/links.dat"
+sandbox_program "$bin" "$work" "$mp3" "Loopback MP3" \
+    "Loopback MP3" "$mp3" "Nowhere" "" "Loopback Ogg" "$ogg"
 
 QT_QPA_PLATFORM=offscreen "$work/app/korvant" >"$work/korvant.log" 2>&1 &
 app=$!

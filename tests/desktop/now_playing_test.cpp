@@ -1,6 +1,7 @@
 // What the desktop is told about the player and what its requests do, over a fake player
 // and ten favourite slots held by the test.
 #include "fakes.h"
+#include "wait.h"
 
 #include "desktop/notifier.h"
 #include "desktop/now_playing.h"
@@ -8,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -81,7 +83,7 @@ TEST(DesktopVolume, MapsThePlayersHundredStepsToOneAndBackRoundedAndClamped) {
     EXPECT_EQ(desktop::volumeFromDesktop(1.0), 100);
     EXPECT_EQ(desktop::volumeFromDesktop(1.7), 100);
     EXPECT_EQ(desktop::volumeFromDesktop(-0.2), 0);
-    EXPECT_EQ(desktop::volumeFromDesktop(std::nan("")), 0);
+    EXPECT_EQ(desktop::volumeFromDesktop(std::nan("")), std::nullopt); // no volume at all
 }
 
 TEST(StepStation, SkipsSlotsWithoutAnAddressAndWrapsAtBothEnds) {
@@ -214,6 +216,62 @@ TEST_F(NowPlayingTest, ReportsOnlyWhatChangedAndAVolumeSetFromTheDesktop) {
     EXPECT_DOUBLE_EQ(changes[1][0].toMap().value("Volume").toDouble(), 0.3);
     emit player.changed();
     EXPECT_EQ(changes.size(), 2);
+}
+
+TEST(Wish, FoldsRequestsSoThatOnlyTheLatestWishOfEachKindIsLeft) {
+    using desktop::Request;
+    using P = desktop::Wish::Playback;
+    const struct {
+        std::vector<Request> requests;
+        bool playing;
+        int steps;
+        P playback;
+    } cases[] = {
+        {{Request::PlayPause}, true, 0, P::Pause},
+        {{Request::PlayPause}, false, 0, P::Play},
+        {{Request::PlayPause, Request::PlayPause}, true, 0, P::Play},
+        {{Request::PlayPause, Request::PlayPause, Request::PlayPause}, true, 0, P::Pause},
+        {{Request::Pause}, false, 0, P::None}, // nothing plays: nothing to pause
+        {{Request::Pause, Request::Pause}, true, 0, P::Pause},
+        {{Request::Stop, Request::PlayPause}, true, 0, P::Play},
+        {{Request::Play, Request::Stop}, false, 0, P::Stop},
+        {{Request::Stop, Request::Next}, true, 1, P::None}, // the station stepped to plays
+        {{Request::Next, Request::PlayPause}, false, 1, P::Pause},
+        {{Request::Next, Request::Next, Request::Previous}, false, 1, P::None},
+    };
+    for (const auto& c : cases) {
+        desktop::Wish wish;
+        for (const Request r : c.requests)
+            wish = desktop::fold(wish, r, c.playing);
+        EXPECT_EQ(wish.steps, c.steps) << &c - cases;
+        EXPECT_EQ(wish.playback, c.playback) << &c - cases;
+    }
+}
+
+TEST_F(NowPlayingTest, ABurstOfRequestsIsCarriedOutOnceAsTheLastOneMeant) {
+    player.setURL(program.urls[0]);
+    player.state = platform::psPlaying;
+    player.calls.clear();
+    for (int i = 0; i < 10001; ++i)
+        model->ask(desktop::Request::PlayPause);
+    EXPECT_TRUE(player.calls.isEmpty()) << "a request only leaves a wish";
+    ASSERT_TRUE(testsupport::waitFor([&] { return model->wish().isEmpty(); }, 10000));
+    EXPECT_EQ(player.calls, QStringList{"pause"});
+
+    // Steps go round the three favourites with an address: the 100 000th from slot 0 is
+    // one step on, and it is played once.
+    for (int i = 0; i < 100000; ++i)
+        model->ask(desktop::Request::Next);
+    ASSERT_TRUE(testsupport::waitFor([&] { return model->wish().isEmpty(); }, 10000));
+    EXPECT_EQ(program.played, QList<int>{2});
+
+    // A volume of NaN is no volume: the last number given stands.
+    model->askVolume(0.7);
+    model->askVolume(std::nan(""));
+    ASSERT_TRUE(testsupport::waitFor([&] { return model->wish().isEmpty(); }, 10000));
+    EXPECT_EQ(player.vol, 70);
+    model->setVolume(std::nan(""));
+    EXPECT_EQ(player.vol, 70);
 }
 
 TEST(NotificationBody, ShowsMarkupInAStationNameAsPlainText) {

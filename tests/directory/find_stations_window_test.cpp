@@ -5,6 +5,7 @@
 #include "directory_server.h"
 #include "wait.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -192,6 +193,50 @@ TEST_F(FindStationsTest, ADirectoryThatCannotBeLoadedIsExplainedInWords) {
     FindStationsWindow w(std::move(hooks));
     w.txtName->setText("jazz");
     w.searchNow();
-    EXPECT_TRUE(w.lblStatus->text().contains("module missing"));
+    EXPECT_TRUE(w.lblStatus->text().startsWith("The station directory cannot be searched: the "
+                                               "part of the program that searches it is missing"))
+        << w.lblStatus->text().toStdString();
+    EXPECT_FALSE(w.lblStatus->text().contains("module missing")) << "the loader's detail";
+    EXPECT_TRUE(w.lblStatus->toolTip().contains("module missing"));
     EXPECT_FALSE(w.isSearching());
+}
+
+TEST_F(FindStationsTest, AFailedSearchSaysWhyInASentenceThatIsReadOutAndLeavesNoEarlierRows) {
+    make({server.base()});
+    const auto spoken = [&] {
+        return QAccessible::queryAccessibleInterface(window->lblStatus)->text(QAccessible::Name);
+    };
+    window->txtName->setText("jazz");
+    window->searchNow();
+    ASSERT_TRUE(waitRows(3));
+    EXPECT_EQ(spoken(), window->lblStatus->text()); // the count, as shown
+
+    server.searchBody = R"([{"name": "cut off here)";
+    QTest::keyClicks(window->txtName, " rock");
+    ASSERT_TRUE(
+        waitFor([&] { return server.requests.size() == 2 && !window->isSearching(); }, 15000));
+    EXPECT_EQ(window->lblStatus->text(),
+              "No directory server gave an answer. The last one "
+              "tried, 127.0.0.1, sent an answer that could not be read.");
+    EXPECT_EQ(spoken(), window->lblStatus->text());
+    EXPECT_EQ(window->lstResults->topLevelItemCount(), 0);
+    EXPECT_TRUE(window->stations().isEmpty());
+    EXPECT_FALSE(window->cmdNext->isEnabled());
+}
+
+TEST_F(FindStationsTest, NextNeverPagesAnEarlierSearchWhileTheFieldsShowNewWords) {
+    server.searchBody = testsupport::stationRecords(101);
+    make({server.base()});
+    window->txtName->setText("s");
+    window->searchNow();
+    ASSERT_TRUE(waitRows(100));
+    ASSERT_TRUE(window->cmdNext->isEnabled());
+    QTest::keyClicks(window->txtName, "wing");
+    EXPECT_FALSE(window->cmdNext->isEnabled()) << "the rows are not those of the new words";
+    window->showNextPage();
+    ASSERT_TRUE(waitFor([&] { return server.requests.size() >= 2; }, 15000));
+    EXPECT_EQ(server.requests[1].query.queryItemValue("name"), "swing");
+    EXPECT_EQ(server.requests[1].query.queryItemValue("offset"), "0");
+    ASSERT_TRUE(waitRows(100));
+    EXPECT_TRUE(window->cmdNext->isEnabled());
 }

@@ -172,7 +172,8 @@ TEST_F(DirectoryClientTest, ARedirectIsFollowedAndARedirectLoopIsLeftForTheNextS
     auto only = client({looping.base()});
     const auto refused = searchAndWait(*only, named("rock"));
     ASSERT_TRUE(refused.has_value());
-    EXPECT_TRUE(refused->error.contains("Redirect")) << refused->error.toStdString();
+    EXPECT_TRUE(refused->error.contains("sent the search on to an address it cannot be read from"))
+        << refused->error.toStdString();
 }
 
 TEST_F(DirectoryClientTest, WhenEveryServerFailsTheAnswerSaysSoInWords) {
@@ -305,7 +306,8 @@ TEST_F(DirectoryClientTest, AHeaderThatNeverEndsIsGivenUpAtItsCapAndItsConnectio
     const auto refused = searchAndWait(*only, named("jazz"), 30000);
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->stations.isEmpty());
-    EXPECT_TRUE(refused->error.contains("headers too long")) << refused->error.toStdString();
+    EXPECT_TRUE(refused->error.contains("did not answer as a directory server does"))
+        << refused->error.toStdString();
     EXPECT_TRUE(waitFor([&] { return endless.disconnections == 2; }, 10000))
         << "the connection was left open after the give-up";
 }

@@ -44,6 +44,7 @@ fail() {
     exit 1
 }
 source "$(dirname "$0")/../support/display_host.sh"
+source "$(dirname "$0")/../support/program_sandbox.sh"
 # A screenshot once the screen has stopped changing (two captures in a row alike, for
 # at most about ten tries), so that a window just mapped has been painted.
 shot() {
@@ -65,13 +66,7 @@ panel=$(xdotool search --class trayer | while read -r w; do
     xwininfo -id "$w" | grep -q 'xwininfo: Window id: .* "panel"' && echo "$w"; done | head -1)
 [[ -n $panel ]] || fail "no trayer panel"
 
-export PULSE_SERVER="unix:$work/pulse.sock"
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disallow-exit \
-    --load="module-null-sink sink_name=nullsink rate=44100 channels=2" \
-    --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-    >"$work/pulse.log" 2>&1 &
-pids+=($!)
-wait_until 500 test -S "$work/pulse.sock" || fail "PulseAudio did not start"
+sandbox_pulseaudio "$work" || fail "PulseAudio did not start"
 
 port=$(bash "$stream_server" start "$work/stream" 4) || fail "stream server did not start"
 station="http://127.0.0.1:$port/live.mp3"

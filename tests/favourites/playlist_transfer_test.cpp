@@ -204,6 +204,23 @@ TEST_F(PlaylistTransferTest, AnAddressIsFetchedThroughTheModuleAndItsFailuresSai
     EXPECT_TRUE(editor.cmdImport->isEnabled());
 }
 
+TEST_F(PlaylistTransferTest, AFetchModuleThatCannotBeLoadedIsSaidInWordsWithItsDetailApart) {
+    favourites::FavouritesEditor other;
+    favourites::PlaylistTransfer broken{
+        other, chooser, messages,
+        playlists::fetcherFromModule(QStringLiteral("KorvantLite/1.0.0"), dir.path())};
+    chooser.importAddress = QStringLiteral("http://127.0.0.1:9/list.pls");
+    other.mnuImportAddress->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const auto& said = messages.shown.back();
+    EXPECT_TRUE(said.prompt.startsWith("Playlists cannot be read from web addresses: the part "
+                                       "of the program that fetches them is missing"))
+        << said.prompt.toStdString();
+    for (const QString& detail : {dir.path(), QStringLiteral(".so"), QStringLiteral("library")})
+        EXPECT_FALSE(said.prompt.contains(detail)) << said.prompt.toStdString();
+    EXPECT_TRUE(said.details.contains("korvant_playlists")) << said.details.toStdString();
+}
+
 // The file dialog shows, under its first filter, a playlist of every kind the import reads
 // (the reader's endings and M3U8) and offers no ending that it does not read.
 TEST(ImportFileDialog, OffersEveryKindOfPlaylistTheImportReads) {

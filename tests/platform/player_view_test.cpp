@@ -1,5 +1,6 @@
 // The player's own controls drive any MediaPlayer and show what it is doing.
 #include "fakes.h"
+#include "platform/elided_label.h"
 #include "platform/glyphs.h"
 #include "platform/player_view.h"
 #include "wait.h"
@@ -8,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QImage>
 #include <QInputDialog>
@@ -17,11 +19,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -414,6 +419,11 @@ TEST(PlayerView, TheRecordMenuOffersTheProgramsChoicesAndOpensFromTheKeyboard) {
             record->menu()->hide();
         });
         look.start(20);
+        // The offscreen platform does not always give the window its activation back when
+        // a menu closes: the keys go to the button all the same.
+        QApplication::setActiveWindow(&view);
+        record->setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return record->hasFocus(); }));
         QTest::keySequence(record, key);
         testsupport::waitFor([&] { return opened; });
         EXPECT_TRUE(opened) << key.toString().toStdString();
@@ -437,6 +447,97 @@ double inkedShare(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             inked += qAlpha(image.pixel(x, y)) > 0;
     return double(inked) / (image.width() * image.height());
+}
+
+// The contrast ratio of two colours, as the accessibility guidelines reckon it (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A view over a player that plays and takes recordings, with somewhere to record to.
+struct RecordingView {
+    RecordingView() {
+        player.state = platform::psPlaying;
+        player.takesRecordings = true;
+        view.setRecordingSetup(&setup);
+    }
+    fakes::FakeMediaPlayer player;
+    fakes::FakeRecordingSetup setup;
+    platform::PlayerView view{player};
+};
+
+TEST(PlayerView, FlatButtonsStayReadableUnderThePointerAndRecordingLooksLikeNothingElse) {
+    RecordingView recording;
+    platform::PlayerView& view = recording.view;
+    // The face drawn under the pointer is the palette's button colour; the caption and the
+    // menu arrow are drawn on it.
+    const auto readable = [](const QToolButton* b) {
+        const QPalette p = b->palette();
+        return std::min(contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)),
+                        contrast(p.color(QPalette::WindowText), p.color(QPalette::Button)));
+    };
+    for (const char* name : {"Sleep timer", "Record", "Mute"}) {
+        const QToolButton* b = byName<QToolButton>(view, name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_GE(readable(b), 4.5) << name;
+    }
+    auto* record = byName<QToolButton>(view, "Record");
+    const QColor pointedAt = record->palette().color(QPalette::Button);
+    record->click();
+    ASSERT_TRUE(record->isChecked());
+    EXPECT_NE(record->palette().color(QPalette::Button), pointedAt)
+        << "recording looks as the button does under the pointer";
+    EXPECT_GE(readable(record), 4.5);
+    record->click();
+    EXPECT_EQ(record->palette().color(QPalette::Button), pointedAt);
+
+    // A choice made in the sleep menu away from the button leaves it flat again.
+    auto* sleep = byName<QToolButton>(view, "Sleep timer");
+    view.show();
+    QCursor::setPos(sleep->mapToGlobal(QPoint(sleep->width() + 400, sleep->height() + 400)));
+    sleep->setAttribute(Qt::WA_UnderMouse); // as the click that opened the menu left it
+    sleep->menu()->popup(sleep->mapToGlobal(QPoint(0, sleep->height())));
+    entry(*sleep, "15 minutes")->trigger();
+    sleep->menu()->hide();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !sleep->underMouse(); }));
+
+    // The sleep button's menu arrow has a place of its own beside the word.
+    QToolButton plain;
+    plain.setText(byName<QToolButton>(view, "Sleep timer")->text());
+    plain.setAutoRaise(true);
+    EXPECT_GE(byName<QToolButton>(view, "Sleep timer")->sizeHint().width(),
+              plain.sizeHint().width() +
+                  plain.style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
+}
+
+TEST(PlayerView, ATitleWithoutRoomBesideTheRecordingIsCutWithAnEllipsisAndReadOutWhole) {
+    RecordingView recording;
+    platform::PlayerView& view = recording.view;
+    fakes::FakeMediaPlayer& player = recording.player;
+    view.resize(600, 70);
+    view.show();
+    const QString status =
+        "Playing: Night Jazz - " + QString("A Very Long Title, ").repeated(4) + "End";
+    player.statusText = status;
+    emit player.changed();
+    byName<QToolButton>(view, "Record")->click();
+    ASSERT_TRUE(recordingLine(view)->isVisibleTo(&view));
+    auto* line = qobject_cast<platform::ElidedLabel*>(statusLine(view));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return line->width() < line->fontMetrics().horizontalAdvance(status); }));
+    EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().toStdString();
+    EXPECT_TRUE(status.startsWith(line->shownText().chopped(1)));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), status);
+    view.resize(1600, 70);
+    ASSERT_TRUE(testsupport::waitFor([&] { return line->shownText() == line->text(); }));
 }
 
 TEST(PlayerView, EveryButtonShowsAGlyphAndTheMuteGlyphFollowsItsCheckMark) {

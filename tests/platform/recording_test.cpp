@@ -3,9 +3,12 @@
 #include "platform/gst/recording_names.h"
 #include "platform/gst/recording_writer.h"
 #include "platform/gst/stream_framing.h"
+#include "platform/gst/stream_recorder.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -13,6 +16,7 @@
 using namespace platform;
 using namespace platform::framing;
 using platform::recording::candidateName;
+using platform::recording::freshStem;
 using platform::recording::safeStem;
 using platform::recording::stationStem;
 
@@ -107,6 +111,21 @@ protected:
     void feed(const QByteArray& data) { writer.consume(data.constData(), data.size()); }
 };
 
+// The recorder on the owner's thread, with its writer fed by hand and a short wait for a
+// title to last.
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        recorder.writer()->connectionStarted(Encoding::Mpeg, "mp3");
+    }
+    void feed(const QByteArray& data) { recorder.writer()->consume(data.constData(), data.size()); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QObject context;
+    StreamRecorder recorder{&context, [] {}, 300};
+    QTemporaryDir dir;
+};
+
 } // namespace
 
 TEST(RecordingNames, OutsideTextBecomesOneHarmlessFileNameOfBoundedLength) {
@@ -136,6 +155,13 @@ TEST(RecordingNames, OutsideTextBecomesOneHarmlessFileNameOfBoundedLength) {
     EXPECT_LE(QFile::encodeName(stationStem(QString(400, 'y'), start)).size(), 200);
     EXPECT_EQ(candidateName("Song", "mp3", 1), "Song.mp3");
     EXPECT_EQ(candidateName("Song", "mp3", 3), "Song (3).mp3");
+
+    // Once a stem's numbered names are used up, a new file's stem carries the time.
+    QStringList names{"Song [live].mp3", "Song [live] (2).ogg", "Song [live] extra.mp3"};
+    EXPECT_EQ(freshStem("Song [live]", names, start), "Song [live]");
+    for (int n = 3; n <= recording::maxNumberedNames; ++n)
+        names << candidateName("Song [live]", "mp3", n);
+    EXPECT_EQ(freshStem("Song [live]", names, start), "Song [live] 2026-12-09 13-05-07");
 }
 
 TEST(StreamFraming, FilesStartAtAFrameHeaderThatTheNextFrameConfirms) {
@@ -323,4 +349,36 @@ TEST_F(Writer, AFolderThatGoesAwayEndsTheRecordingWithItsReason) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().reason, "The folder /proc cannot be written");
     EXPECT_FALSE(writer.active());
+}
+
+TEST_F(Recorder, ATitleStartsAFileOnlyOnceItHasLastedSoFlickeringTitlesMakeNoPileOfFiles) {
+    recorder.start({dir.path(), "Station", true}, {"", "127.0.0.1", "A"});
+    feed(mp3Frame(1) + mp3Frame(2));
+    for (int i = 0; i < 200; ++i) { // two titles alternating, a frame each
+        recorder.titled(i % 2 == 0 ? "B" : "A");
+        feed(mp3Frame(3));
+    }
+    recorder.titled("B");
+    // B lasts, the stream going on meanwhile: it gets its file.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            feed(mp3Frame(4));
+            return files().size() > 1;
+        },
+        10000));
+    recorder.stop();
+    EXPECT_EQ(files(), (QStringList{"A.mp3", "B.mp3"}));
+}
+
+TEST_F(Recorder, AFolderHoldingEveryNumberedNameOfATitleStillTakesANewFile) {
+    for (int n = 1; n <= recording::maxNumberedNames; ++n) {
+        QFile taken(dir.filePath(candidateName("A", "mp3", n)));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    recorder.start({dir.path(), "Station", true}, {"", "127.0.0.1", "A"});
+    feed(mp3Frame(1) + mp3Frame(2));
+    EXPECT_TRUE(recorder.writer()->active());
+    const QString file = QFileInfo(recorder.writer()->file()).fileName();
+    EXPECT_TRUE(file.startsWith("A 20") && file.endsWith(".mp3")) << file.toStdString();
+    recorder.stop();
 }

@@ -38,6 +38,8 @@ public:
     // When set, startRecording starts one (active, no error, in recordingState.file) and
     // stopRecording ends it, each announced as a real player does.
     bool takesRecordings = false;
+    // When set, play, pause and stop change the state as a real player's do, announced.
+    bool followsControls = false;
 
     QString URL() const override { return url_; }
     void setURL(const QString& url) override {
@@ -68,9 +70,18 @@ public:
     }
     Recording recording() const override { return recordingState; }
 
-    void play() override { calls << "play"; }
-    void stop() override { calls << "stop"; }
-    void pause() override { calls << "pause"; }
+    void play() override {
+        calls << "play";
+        follow(url_.isEmpty() ? platform::psReady : platform::psPlaying);
+    }
+    void stop() override {
+        calls << "stop";
+        follow(platform::psStopped);
+    }
+    void pause() override {
+        calls << "pause";
+        follow(platform::psPaused);
+    }
     bool mute() const override { return muted; }
     void setMute(bool m) override {
         calls << (m ? "mute=1" : "mute=0");
@@ -89,6 +100,12 @@ public:
     }
 
 private:
+    void follow(int newState) {
+        if (!followsControls || newState == state)
+            return;
+        state = newState;
+        emit changed();
+    }
     QString url_;
 };
 
@@ -151,10 +168,12 @@ public:
         QString prompt;
         QString caption;
         Icon icon;
+        QString details;
     };
     std::vector<Shown> shown;
-    void show(QWidget*, const QString& prompt, const QString& caption, Icon icon) override {
-        shown.push_back({prompt, caption, icon});
+    void show(QWidget*, const QString& prompt, const QString& caption, Icon icon = Icon::None,
+              const QString& details = {}) override {
+        shown.push_back({prompt, caption, icon, details});
     }
 };
 

@@ -1,6 +1,10 @@
 #include "platform/gst/recording_names.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace platform::recording {
 
@@ -75,6 +79,18 @@ QString stationStem(const QString& station, const QDateTime& start) {
 QString candidateName(const QString& stem, const QString& extension, int n) {
     const QString base = n <= 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
     return extension.isEmpty() ? base : base + u'.' + extension;
+}
+
+QString freshStem(const QString& stem, const QStringList& names, const QDateTime& now) {
+    // "stem" or "stem (n)", then the extension.
+    const QRegularExpression taken(
+        QStringLiteral("^%1( \\(\\d+\\))?(\\.[^.]*)?$").arg(QRegularExpression::escape(stem)));
+    const auto count = std::count_if(names.begin(), names.end(), [&](const QString& name) {
+        return taken.match(name).hasMatch();
+    });
+    if (count < maxNumberedNames)
+        return stem;
+    return stem + u' ' + now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
 }
 
 } // namespace platform::recording

@@ -19,7 +19,15 @@ QString safeStem(const QString& text, int maxBytes = maxStemBytes);
 // "<station> <yyyy-MM-dd HH-mm-ss>", made safe; "Recording <time>" for an unusable name.
 QString stationStem(const QString& station, const QDateTime& start);
 
-// The n-th name tried for a stem (n from 1): "stem.ext", then "stem (2).ext", ...
+// The n-th name tried for a stem (n from 1): "stem.ext", then "stem (2).ext", ... up to
+// maxNumberedNames, past which a new file cannot take that stem.
+inline constexpr int maxNumberedNames = 999;
 QString candidateName(const QString& stem, const QString& extension, int n);
+
+// The stem a new file in a folder holding `names` is given: `stem` while fewer names than
+// maxNumberedNames are taken by it ("stem.*", "stem (n).*"), else `stem` followed by the
+// time `now`, a stem with all its numbers free; so a folder never runs out of names for a
+// station or title, however often it comes back.
+QString freshStem(const QString& stem, const QStringList& names, const QDateTime& now);
 
 } // namespace platform::recording

@@ -286,7 +286,7 @@ bool RecordingWriter::continuesWritten(const framing::OggPage& page) const {
 }
 
 bool RecordingWriter::openFile(const QString& extension) {
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = 1; n <= recording::maxNumberedNames; ++n) {
         const QString path = QDir(folder_).filePath(recording::candidateName(stem_, extension, n));
         const int fd = ::open(QFile::encodeName(path).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -14,8 +14,11 @@ const QString unrecordable = QStringLiteral("This stream cannot be recorded as i
 
 } // namespace
 
-StreamRecorder::StreamRecorder(QObject* context, std::function<void()> changed)
+StreamRecorder::StreamRecorder(QObject* context, std::function<void()> changed, int titleSettleMs)
     : context_(context), changed_(std::move(changed)) {
+    titleSettle_.setSingleShot(true);
+    titleSettle_.setInterval(titleSettleMs);
+    QObject::connect(&titleSettle_, &QTimer::timeout, context_, [this] { titleSettled(); });
     // The writer tells from the streaming thread; the news is read here, on the owner's
     // thread, and dropped if it belongs to an earlier recording.
     writer_ = std::make_shared<RecordingWriter>([this](const RecordingWriter::Event& event) {
@@ -56,6 +59,7 @@ void StreamRecorder::start(const MediaPlayer::RecordingRequest& request, const S
                                                   : stream.host;
     startTime_ = QDateTime::currentDateTime();
     title_ = stream.title;
+    fileTitle_ = title_;
     active_ = true;
     elapsed_.start();
     elapsedMs_ = 0;
@@ -68,6 +72,7 @@ void StreamRecorder::start(const MediaPlayer::RecordingRequest& request, const S
 void StreamRecorder::stop(const QString& error) {
     if (!active_)
         return;
+    titleSettle_.stop();
     writer_->end();
     if (const QString file = writer_->file(); !file.isEmpty())
         file_ = file;
@@ -97,24 +102,37 @@ void StreamRecorder::streamNamed(const QString& name) {
     if (!active_ || stationFromRequest_ || name.trimmed().isEmpty() || name == station_)
         return;
     station_ = name;
-    writer_->renameFirst(stemFor(title_));
+    writer_->renameFirst(stemFor(fileTitle_));
 }
 
 void StreamRecorder::titled(const QString& title) {
     if (!active_ || title == title_)
         return;
     title_ = title;
-    if (request_.filePerTitle)
-        writer_->nextFile(stemFor(title_));
+    if (!request_.filePerTitle)
+        return;
+    // Each change starts the wait again; back at the file's own title, there is none.
+    if (title_ == fileTitle_)
+        titleSettle_.stop();
+    else
+        titleSettle_.start();
+}
+
+void StreamRecorder::titleSettled() {
+    if (!active_ || !request_.filePerTitle || title_ == fileTitle_)
+        return;
+    fileTitle_ = title_;
+    writer_->nextFile(stemFor(fileTitle_));
 }
 
 QString StreamRecorder::stemFor(const QString& title) const {
-    if (request_.filePerTitle) {
-        const QString stem = recording::safeStem(title);
-        if (!stem.isEmpty())
-            return stem;
-    }
-    return recording::stationStem(station_, startTime_);
+    QString stem;
+    if (request_.filePerTitle)
+        stem = recording::safeStem(title);
+    if (stem.isEmpty())
+        stem = recording::stationStem(station_, startTime_);
+    return recording::freshStem(stem, QDir(request_.folder).entryList(QDir::Files),
+                                QDateTime::currentDateTime());
 }
 
 void StreamRecorder::onEvent(quint64 session, const RecordingWriter::Event& event) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -16,9 +17,15 @@ namespace platform {
 // The player's recording, on the thread that owns the player: what was asked, how long it
 // has run, what the writer reports (passed on queued to context), and when to start a new
 // file. changed is called when a recording starts, ends, or moves to a new file.
+//
+// With a file per title, a title starts its file only once it has lasted titleSettleMs: a
+// station that flickers between titles (or repeats one) goes on in the file it is in.
 class StreamRecorder {
 public:
-    StreamRecorder(QObject* context, std::function<void()> changed);
+    static constexpr int kTitleSettleMs = 4000;
+
+    StreamRecorder(QObject* context, std::function<void()> changed,
+                   int titleSettleMs = kTitleSettleMs);
     ~StreamRecorder();
     StreamRecorder(const StreamRecorder&) = delete;
     StreamRecorder& operator=(const StreamRecorder&) = delete;
@@ -49,6 +56,9 @@ public:
 
 private:
     void onEvent(quint64 session, const RecordingWriter::Event& event);
+    // The title has lasted: it gets a file of its own, unless it is the one being written.
+    void titleSettled();
+    // The stem of a new file for `title`, one the folder has free names for.
     QString stemFor(const QString& title) const;
 
     QObject* context_;
@@ -60,7 +70,9 @@ private:
     QString station_; // the name files are given
     bool stationFromRequest_ = false;
     QDateTime startTime_;
-    QString title_;
+    QString title_;     // the stream's title now
+    QString fileTitle_; // the title the file being written is named after
+    QTimer titleSettle_;
     QString file_;
     QString error_;
     QElapsedTimer elapsed_;
