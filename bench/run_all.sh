@@ -7,6 +7,8 @@
 # First sound and streaming memory through PulseAudio beside mpv, goodvibes and a bare
 # playbin (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (5), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
+# Playlist reading (XSPF and ASX bodies made to stall a reader, beside well-formed ones of
+# the same size): BENCH_PLAYLIST_ROUNDS (7).
 # Recording (CPU while playing and recording against playing alone, on one connection):
 # BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). The
 # build must point its built-in host names and directory servers at loopback (tools/korvant.sh
@@ -21,7 +23,7 @@ mkdir -p "$logs"
 # BENCH_TABLE_ONLY=1 prints the table again from the logs of the last run.
 if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
     cmake --build "$build" --target korvant startup_bench startup_bare_window stream_start_bench \
-        directory_bench first_sound_tool recording_bench
+        directory_bench first_sound_tool recording_bench playlist_reading_bench
     echo "== start-up"
     "$here/startup/run_startup_bench.sh" "$build" "${BENCH_STARTUP_ROUNDS:-10}" |
         tee "$logs/startup.txt"
@@ -36,6 +38,8 @@ if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
         "${BENCH_STREAM_SECONDS:-60}" | tee "$logs/first_sound.txt"
     echo "== recording (playing and recording against playing alone)"
     "$build/bench/recording/recording_bench" | tee "$logs/recording.txt"
+    echo "== playlist reading (stalling bodies against well-formed ones of the same size)"
+    "$build/bench/playlist_reading/playlist_reading_bench" | tee "$logs/playlist_reading.txt"
     echo "== find stations"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$build/bench/directory/directory_bench" --rounds "${BENCH_DIRECTORY_ROUNDS:-10}" |
