@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -152,6 +154,17 @@ TEST_F(LiveStream, ShoutcastStyleServerPlaysWithItsNameAndWindows1252TitlesDecod
         [&] { return player.status() == QString::fromUtf8("Playing: Relay Radio - € 5 – Café"); },
         15000))
         << player.status().toStdString();
+    // Bytes that GStreamer itself would read as UTF-16 ("椠癮污..."), as a title and as the
+    // name of a recording's file.
+    relay.title = "\xFF\xFE invalid \xC3( utf8";
+    const QString expected = QString::fromUtf8("ÿþ invalid Ã( utf8");
+    EXPECT_TRUE(waitFor([&] { return player.title() == expected; }, 15000))
+        << player.status().toStdString();
+    QTemporaryDir recordings;
+    player.startRecording({recordings.path(), "Relay", true});
+    EXPECT_TRUE(waitFor([&] { return !player.recording().file.isEmpty(); }, 15000));
+    EXPECT_EQ(QFileInfo(player.recording().file).completeBaseName(), expected);
+    player.stopRecording();
 }
 
 TEST_F(LiveStream, RedirectedAddressPlaysTheMountItLeadsTo) {
