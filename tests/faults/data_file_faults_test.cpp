@@ -3,6 +3,7 @@
 // no files in a data file's place, and files that cannot be read.
 #include "common/file_gate.h"
 #include "common/quoted_fields.h"
+#include "hostile_files.h"
 #include "save_contents.h"
 
 #include <QDir>
@@ -404,7 +405,8 @@ const NotAFile kNotFiles[] = {
     {"NamedPipe",
      [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; },
      true},
-    {"LinkToDevZero", [](const QString& path) { return QFile::link("/dev/zero", path); }, true},
+    {"LinkToDevZero",
+     [](const QString& path) { return QFile::link(testsupport::zeroDevice(), path); }, true},
     // A regular file whose every read fails: the reader's own memory, which has nothing
     // at offset 0.
     {"LinkToAFileThatFailsEveryRead",

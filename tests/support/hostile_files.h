@@ -7,9 +7,27 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace testsupport {
+
+// A device that reads as endless zero bytes, for links to point at. Where the test may
+// make device nodes (as root) it is a node of its own in a private folder, so that a
+// program that wrongly writes through a link (renaming a file over the link's target)
+// replaces that node rather than the machine's /dev/zero.
+inline QString zeroDevice() {
+    static QTemporaryDir folder;
+    static const QString node = [] {
+        const QString path = folder.filePath("zero");
+        return folder.isValid() && ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666,
+                                           makedev(1, 5)) == 0
+                   ? path
+                   : QStringLiteral("/dev/zero");
+    }();
+    return node;
+}
 
 struct HostileFile {
     const char* name;
@@ -21,7 +39,7 @@ struct HostileFile {
 inline const HostileFile kHostileFiles[] = {
     {"NamedPipe",
      [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},
-    {"LinkToDevZero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+    {"LinkToDevZero", [](const QString& path) { return QFile::link(zeroDevice(), path); }},
     {"HugeSparseFile",
      [](const QString& path) {
          QFile file(path);
