@@ -137,10 +137,6 @@ FileBytes readFile(const QString& path, FileKind kind) {
     // A file whose size the system does not know (the files of /proc say 0) is read up
     // to its cap, and one byte more tells a file too large to take.
     const qint64 limit = rule.largerRefused ? rule.cap + 1 : rule.cap;
-    if (limit == std::numeric_limits<qint64>::max()) {
-        ::close(fd); // a kind that is only ever checked, never read here
-        return remembered(path, unreadable(QStringLiteral("it is not read by this program")));
-    }
     constexpr qint64 kBlock = qint64{64} * 1024;
     while (result.bytes.size() < limit) {
         const qsizetype have = result.bytes.size();

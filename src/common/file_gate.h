@@ -2,17 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
-#include <limits>
 
 namespace common {
 
 // The one way the program reads a file from disk. Whatever the file (a data file, the
 // options, the banner, a playlist, something in a cache, and every file a later feature
 // adds), it is read by readFile() with its kind, and the kind's row in kFileRules below
-// decides how much of it is ever read. Only regular files are read: a
-// folder, a named pipe, a device or a socket in a file's place (or a link to one) is
-// refused before anything is read, the open never blocks, and the check is made again on
-// the opened descriptor so that nothing swapped in between can slip through.
+// decides how much of it is ever read. Only regular files are read: a folder, a named
+// pipe, a device or a socket in a file's place (or a link to one) is refused before
+// anything is read, the open never blocks, and the check is made again on the opened
+// descriptor so that nothing swapped in between can slip through.
 //
 // A new kind of file is one more enumerator here and one more row in the table; the
 // caps are stated once more, for users, in README.md ("Where its data lives").
@@ -48,7 +47,8 @@ inline constexpr FileRule kFileRules[] = {
     {FileKind::HelpFile, 4 * 1024 * 1024, true, true, "a help file"},
     {FileKind::Playlist, 256 * 1024, true, true, "a playlist"},
     {FileKind::CachedFile, 1024 * 1024, true, false, "a cached file"},
-    {FileKind::SoundFile, std::numeric_limits<qint64>::max(), false, true, "a sound file"},
+    // Only checked: GStreamer reads it, as far as it plays.
+    {FileKind::SoundFile, 0, false, true, "a sound file"},
 };
 
 constexpr const FileRule& fileRule(FileKind kind) {
@@ -58,7 +58,7 @@ constexpr const FileRule& fileRule(FileKind kind) {
 // What reading a file gave.
 struct FileBytes {
     enum class State {
-        Read,      // `bytes` holds the file (a data file: at most its first cap bytes)
+        Read,      // `bytes` holds the file (or its first cap bytes, where larger is not refused)
         Missing,   // there is no such file: nothing to lose, nothing to say
         Unreadable // it exists but was not read; `why` says why
     };

@@ -370,18 +370,12 @@ private:
                 copyPlain(quote);
                 if (i_ == in_.size())
                     break;
-                const char16_t c = d_[i_];
-                if (c == quote) {
+                if (d_[i_] == quote) {
+                    out_ += QChar(quote);
                     quote = 0;
-                    out_ += QChar(c);
                     ++i_;
-                } else if (c == u'<') {
-                    out_ += QLatin1String("&lt;");
-                    ++i_;
-                } else if (c == u'&') {
-                    entity();
                 } else {
-                    character();
+                    valueCharacter();
                 }
                 continue;
             }
@@ -424,18 +418,23 @@ private:
             return;
         i_ = at;
         out_ += QLatin1Char('"');
-        while (i_ < in_.size() && !QChar::isSpace(d_[i_]) && d_[i_] != u'>' && d_[i_] != u'<') {
-            const char16_t c = d_[i_];
-            if (c == u'"') {
-                out_ += QLatin1String("&quot;");
-                ++i_;
-            } else if (c == u'&') {
-                entity();
-            } else {
-                character();
-            }
-        }
+        while (i_ < in_.size() && !QChar::isSpace(d_[i_]) && d_[i_] != u'>' && d_[i_] != u'<')
+            valueCharacter();
         out_ += QLatin1Char('"');
+    }
+
+    // One character of an attribute value: a '<' (which XML refuses there) and a double
+    // quote (which would end an unquoted value once quoted) escaped, an '&' as in text.
+    void valueCharacter() {
+        const char16_t c = d_[i_];
+        if (c == u'<' || c == u'"') {
+            out_ += c == u'<' ? QLatin1String("&lt;") : QLatin1String("&quot;");
+            ++i_;
+        } else if (c == u'&') {
+            entity();
+        } else {
+            character();
+        }
     }
 
     const QString& in_;
@@ -515,70 +514,59 @@ QString attribute(const QXmlStreamReader& xml, QLatin1String name) {
     return {};
 }
 
-// Every <ref> and <entryref> address in document order, each with the first <title> of the
-// <entry> it stands in; the <asx>'s own title names no entry.
-Read parseAsx(const QByteArray& body, const QUrl& base) {
-    EntryList list(base, true);
-    EntryGroup entry(list);
-    ElementText title;
-    const auto endTitle = [&] {
-        QString text;
-        if (title.take(text) == ElementText::Title)
-            entry.title(text);
-    };
-    readXml(
-        body,
-        [&](bool start, QStringView name, const QXmlStreamReader& xml) {
-            endTitle();
-            if (name == u"entry") {
-                if (start)
-                    entry.open();
-                else
-                    entry.end();
-            } else if (start && (name == u"ref" || name == u"entryref")) {
-                entry.address(attribute(xml, QLatin1String("href")));
-            } else if (start && name == u"title") {
-                title.start(ElementText::Title);
-            }
-        },
-        [&](QStringView text) { title.add(text); });
-    endTitle();
-    entry.end();
-    return list.take();
-}
+// What tells one XML dialect from the other: the element that groups the addresses of one
+// title, and where an address stands.
+struct XmlDialect {
+    QStringView group;          // <entry> (ASX), <track> (XSPF)
+    QStringView addressElement; // an element whose text is an address: <location> (XSPF)
+    bool refs;                  // addresses in the href of <ref> and <entryref> (ASX)
+};
 
-// Every <location> in document order, each with the <title> of the track it stands in.
-Read parseXspf(const QByteArray& body, const QUrl& base) {
+// Every address in document order, each with the first <title> of the group it stands in;
+// the list's own title names nothing.
+Read readXmlPlaylist(const QByteArray& body, const QUrl& base, const XmlDialect& dialect) {
     EntryList list(base, true);
-    EntryGroup track(list);
+    EntryGroup group(list);
     ElementText element;
     const auto endElement = [&] {
         QString text;
         const ElementText::Kind kind = element.take(text);
         if (kind == ElementText::Title)
-            track.title(text);
+            group.title(text);
         else if (kind == ElementText::Location)
-            track.address(text);
+            group.address(text);
     };
     readXml(
         body,
-        [&](bool start, QStringView name, const QXmlStreamReader&) {
+        [&](bool start, QStringView name, const QXmlStreamReader& xml) {
             endElement();
-            if (name == u"track") {
+            if (name == dialect.group) {
                 if (start)
-                    track.open();
+                    group.open();
                 else
-                    track.end();
-            } else if (start && name == u"location") {
-                element.start(ElementText::Location);
-            } else if (start && name == u"title") {
+                    group.end();
+            } else if (!start) {
+                return;
+            } else if (dialect.refs && (name == u"ref" || name == u"entryref")) {
+                group.address(attribute(xml, QLatin1String("href")));
+            } else if (name == u"title") {
                 element.start(ElementText::Title);
+            } else if (name == dialect.addressElement) {
+                element.start(ElementText::Location);
             }
         },
         [&](QStringView text) { element.add(text); });
     endElement();
-    track.end();
+    group.end();
     return list.take();
+}
+
+Read parseAsx(const QByteArray& body, const QUrl& base) {
+    return readXmlPlaylist(body, base, {u"entry", {}, true});
+}
+
+Read parseXspf(const QByteArray& body, const QUrl& base) {
+    return readXmlPlaylist(body, base, {u"track", u"location", false});
 }
 
 } // namespace
