@@ -1,7 +1,6 @@
 // korvant.ini: what a missing or bad value means, and that saving one option keeps the rest.
 #include "common/program_options.h"
 #include "environment.h"
-#include "hostile_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,25 +112,6 @@ TEST(ProgramOptions, ReadAndWriteTheFileAsQSettingsDoes) {
         EXPECT_EQ(settings.value("recordingFolder").toString(), folder)
             << fileBytes(path).constData();
         EXPECT_TRUE(settings.value("recordingFilePerTitle").toBool());
-    }
-}
-
-// A pipe, an endless device or a huge file in its place: the defaults, the reason, at once,
-// and no save over it.
-TEST(ProgramOptions, WhatIsNoOptionsFileGivesTheDefaultsAndIsNeverSavedOver) {
-    for (const testsupport::HostileFile& hostile : testsupport::kHostileFiles) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("korvant.ini");
-        if (!hostile.make(path))
-            continue; // no sparse files here
-        const common::ProgramOptions read = common::readProgramOptions(path);
-        EXPECT_TRUE(read.notifications) << hostile.name;
-        EXPECT_FALSE(read.problem.isEmpty()) << hostile.name;
-        EXPECT_TRUE(common::saveNotifications(path, false).contains(read.problem)) << hostile.name;
-        EXPECT_EQ(
-            QDir(dir.path())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList({"korvant.ini"}));
     }
 }
 

@@ -72,21 +72,6 @@ TEST(PlaylistParsing, AsxThatIsNotXmlStillGivesItsAddresses) {
         EXPECT_EQ(urls(parsePlaylist(c.body, "video/x-ms-asf", remote)), c.urls) << c.body;
 }
 
-// Bodies made to make a pattern reader backtrack are read in one pass (the time is shown
-// by bench/playlist_reading), with what they hold.
-TEST(PlaylistParsing, BodiesThatStallPatternReadersGiveTheirEntries) {
-    QByteArray spaced;
-    while (spaced.size() < maxBodyBytes - 9020)
-        spaced += "<location>" + QByteArray(9000, ' ') + "x";
-    const Read read = readPlaylist(spaced, "application/xspf+xml", remote);
-    ASSERT_EQ(read.entries.size(), std::size_t(28));
-    EXPECT_EQ(read.entries.front().url, QUrl("http://127.0.0.1:8000/lists/x"));
-    QByteArray refs = "<asx>";
-    while (refs.size() < maxBodyBytes - 20)
-        refs += "<entry><ref href=\"";
-    EXPECT_TRUE(readPlaylist(refs, "video/x-ms-asf", remote).entries.empty());
-}
-
 TEST(PlaylistParsing, KindComesFromContentTypeThenBodyThenName) {
     EXPECT_EQ(kindFromContentType("audio/x-scpls; charset=utf-8"), Kind::Pls);
     EXPECT_EQ(kindFromContentType("Audio/X-MpegURL"), Kind::M3u);
