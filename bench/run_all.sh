@@ -7,6 +7,8 @@
 # First sound and streaming memory through PulseAudio beside mpv, goodvibes and a bare
 # playbin (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (5), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
+# Playlist reading (XSPF and ASX bodies made to stall a reader, beside well-formed ones of
+# the same size): BENCH_PLAYLIST_ROUNDS (7).
 # Recording (CPU while playing and recording against playing alone, on one connection):
 # BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). MPRIS floods (a peer
 # queueing 10 000 then 100 000 PlayPause calls at once; beside a bare QtDBus receiver) and
@@ -24,7 +26,7 @@ mkdir -p "$logs"
 if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
     cmake --build "$build" --target korvant startup_bench startup_bare_window stream_start_bench \
         directory_bench first_sound_tool recording_bench mpris_flood mpris_bare_receiver \
-        notification_rate
+        notification_rate playlist_reading_bench
     echo "== start-up"
     "$here/startup/run_startup_bench.sh" "$build" "${BENCH_STARTUP_ROUNDS:-10}" |
         tee "$logs/startup.txt"
@@ -44,6 +46,8 @@ if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
         "$here/desktop_floods/run_mpris_flood.sh" "$build"
         QT_QPA_PLATFORM=offscreen "$build/bench/desktop_floods/notification_rate"
     } | tee "$logs/desktop_floods.txt"
+    echo "== playlist reading (stalling bodies against well-formed ones of the same size)"
+    "$build/bench/playlist_reading/playlist_reading_bench" | tee "$logs/playlist_reading.txt"
     echo "== find stations"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$build/bench/directory/directory_bench" --rounds "${BENCH_DIRECTORY_ROUNDS:-10}" |

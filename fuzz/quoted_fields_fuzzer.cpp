@@ -1,5 +1,7 @@
 // Any bytes as a data file: the reader gives exactly the fields asked for, each within
-// its cap. The same bytes, turned into values the format can hold (no double quote, no
+// its cap. Any 5, 11 or 20 texts at all (quotes, line ends, broken characters included)
+// are either written by the one writer so that they read back the same, or refused with
+// a reason. The same bytes, turned into values the format can hold (no double quote, no
 // line end), survive a write and a read unchanged, with or without a byte order mark,
 // whether taken as UTF-8 or as Windows-1252. Whatever a file read as, it reads as the
 // same text after a save, and a line that Windows-1252 can hold is saved one byte per
@@ -57,10 +59,42 @@ void roundTrip(const QStringList& values, const char* what) {
         fail("round trip behind a byte order mark", line);
 }
 
+// The writer's promise, for one record of any texts.
+void writtenOrRefused(const QStringList& texts) {
+    QList<common::RecordField> fields;
+    for (const QString& text : texts)
+        fields.append({text, common::FieldKind::Other, QStringLiteral("A field")});
+    const common::WritableRecord record = common::writableRecord(fields);
+    if (!record.problem.isEmpty())
+        return;
+    if (common::readQuotedFields(record.line, static_cast<int>(texts.size())) != texts)
+        fail("the writer wrote a record that reads back as other text", record.line);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+    // The first byte picks the record (the settings', the links' or the favourites'); the
+    // rest, split on 0x1F, gives its texts as UTF-8 (broken sequences and all) or as
+    // UTF-16 code units (lone surrogates and all).
+    if (!bytes.isEmpty()) {
+        constexpr int kCounts[] = {5, 11, 20};
+        const int count = kCounts[static_cast<unsigned char>(bytes[0]) % 3];
+        QStringList utf8;
+        QStringList utf16;
+        for (const QByteArray& part : bytes.mid(1).split('\x1f')) {
+            utf8 << QString::fromUtf8(part);
+            utf16 << QString(reinterpret_cast<const QChar*>(part.constData()), part.size() / 2);
+        }
+        while (utf8.size() < count) {
+            utf8 << QString();
+            utf16 << QString();
+        }
+        writtenOrRefused(utf8.mid(0, count));
+        writtenOrRefused(utf16.mid(0, count));
+    }
 
     const QStringList fields = common::readQuotedFields(bytes, kFields);
     if (fields.size() != kFields)

@@ -18,7 +18,14 @@ QByteArray settingsLine(const Settings& s) {
 }
 
 QString writeSettingsFile(const QString& path, const Settings& s) {
-    return common::saveFileAtomically(path, settingsLine(s));
+    using common::FieldKind;
+    return common::saveRecord(
+        path,
+        {{s.favouriteUrl, FieldKind::Address, QStringLiteral("The default favorite's address")},
+         {s.trayFlag, FieldKind::Other, QStringLiteral("The tray option")},
+         {s.streamFlag, FieldKind::Other, QStringLiteral("The stream option")},
+         {s.favouriteName, FieldKind::Name, QStringLiteral("The default favorite's name")},
+         {s.updateFlag, FieldKind::Other, QStringLiteral("The update option")}});
 }
 
 } // namespace app

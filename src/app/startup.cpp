@@ -4,7 +4,8 @@
 #include "app/main_window_controls.h"
 #include "app/settings_file.h"
 #include "app/startup_options_panel.h"
-#include "common/data_folder.h"
+#include "common/file_gate.h"
+#include "common/program_options.h"
 #include "common/remote_text.h"
 #include "common/text_field.h"
 #include "favourites/favourites_editor.h"
@@ -31,8 +32,6 @@ namespace app {
 
 namespace {
 
-// Far above any banner strip; a bigger file is not read past this.
-constexpr qint64 kMaxBannerBytes = qint64{16} * 1024 * 1024;
 // Decoded size limit in MiB, against small files that claim huge pictures.
 constexpr int kMaxBannerDecodedMiB = 64;
 
@@ -43,7 +42,7 @@ QString tr(const char* text) {
 
 // The banner picture, or none when the file is missing, unreadable or no picture.
 QPixmap readBanner(const QString& path, QString& problem) {
-    common::FileBytes file = common::readDataFileBytes(path, kMaxBannerBytes);
+    common::FileBytes file = common::readFile(path, common::FileKind::Banner);
     problem = file.why;
     if (file.state != common::FileBytes::State::Read)
         return {};
@@ -125,6 +124,11 @@ QStringList loadDataFilesAndApplyOptions(const StartupParts& parts) {
     const QString settingsPath = folder + kSettingsFileName;
     const Settings settings = readSettingsFile(settingsPath, &problem);
     note(settingsPath, problem);
+
+    // The program's own options are read where they are used; only their file's state
+    // is told here, with the others'.
+    const QString optionsPath = folder + QLatin1String(common::kOptionsFileName);
+    note(optionsPath, common::readProgramOptions(optionsPath).problem);
     applyOptions(parts, settings);
     return unreadable;
 }

@@ -1,6 +1,7 @@
 #include "app/startup_options_panel.h"
 
 #include "common/click_label.h"
+#include "common/text_field.h"
 #include "platform/placement.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ StartupOptionsPanel::StartupOptionsPanel(QWidget* parent)
     chkAstream->setAccessibleName(Label14->text());
     chkAutup->setAccessibleName(Label36->text());
     txtAbfavname->setAccessibleName(Label15->text());
+    common::keepNameStorable(txtAbfavname);
     txtAbfavurl->setAccessibleName(Label17->text());
     Label15->setBuddy(txtAbfavname);
     Label17->setBuddy(txtAbfavurl);

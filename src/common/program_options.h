@@ -13,12 +13,17 @@ namespace common {
 //   recordingFilePerTitle=false a new recording file at each title change
 // A missing file, a missing key or a value that is not of its kind means the default; a
 // recording folder that is empty, relative or not a path at all means the default folder.
+// The file is read through the file gate (common/file_gate.h) and written by the one
+// writer (common::saveFileAtomically); a save changes its own key's line and keeps every
+// other line as it was. Values are written as QSettings writes them (a text with a comma,
+// a semicolon or a quote in double quotes, backslash escapes), and read as it reads them.
 inline constexpr const char* kOptionsFileName = "korvant.ini";
 
 struct ProgramOptions {
     bool notifications = true;
     QString recordingFolder; // absolute and clean; defaultRecordingFolder() unless chosen
     bool recordingFilePerTitle = false;
+    QString problem; // why the file was found but not read (then all is default), or empty
 };
 
 // "Korvant Lite" in the user's music folder (XDG MUSIC).

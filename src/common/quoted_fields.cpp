@@ -1,17 +1,17 @@
 #include "common/quoted_fields.h"
 
-#include "common/data_folder.h"
+#include "common/file_gate.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSaveFile>
-#include <QSet>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,92 +162,6 @@ QStringList decodeFields(const QList<QByteArray>& raw) {
 
 } // namespace
 
-bool isRandomTemporarySuffix(const QString& suffix) {
-    if (suffix.size() != 6)
-        return false;
-    int upper = 0;
-    for (const QChar c : suffix) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            ++upper;
-        else if (!(u >= u'a' && u <= u'z'))
-            return false;
-    }
-    const bool capitalised = upper == 1 && suffix.at(0).isUpper();
-    return upper != 0 && upper != suffix.size() && !capitalised;
-}
-
-namespace {
-
-// Stale means untouched for this long: no save takes more than a moment, so an older
-// temporary is one whose save was cut short, never one another copy of the program is
-// still writing.
-constexpr qint64 kStaleTemporarySeconds = 60;
-
-// QSaveFile writes "<name>.XXXXXX" beside the file, the X's being six random letters of
-// either case. A suffix that reads like a word (all lower case, all upper case, or one
-// capital then lower case: "Backup", "BACKUP") is what a person names a copy, so it is
-// never taken for ours; that spares about one stray temporary in twenty, which is kept.
-bool isOurTemporaryName(const QString& candidate, const QString& fileName) {
-    if (candidate.size() != fileName.size() + 7 || !candidate.startsWith(fileName) ||
-        candidate.at(fileName.size()) != QLatin1Char('.'))
-        return false;
-    return isRandomTemporarySuffix(candidate.mid(fileName.size() + 1));
-}
-
-void removeStaleTemporaries(const QFileInfo& target) {
-    const QDir folder = target.absoluteDir();
-    const QString fileName = target.fileName();
-    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
-    const QFileInfoList entries = folder.entryInfoList({fileName + QStringLiteral(".??????")},
-                                                       QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        // Only our own kind: a plain file of this user, never a link to somewhere else.
-        if (!isOurTemporaryName(entry.fileName(), fileName) || entry.isSymLink() ||
-            !entry.isFile() || entry.ownerId() != ::geteuid() ||
-            entry.lastModified().toUTC() >= staleBefore)
-            continue;
-        QFile::remove(entry.absoluteFilePath());
-    }
-}
-
-// Files that readDataFile() found but could not read, by absolute path.
-struct UnreadFiles {
-    QMutex lock;
-    QSet<QString> paths;
-};
-UnreadFiles& unreadFiles() {
-    static UnreadFiles files;
-    return files;
-}
-
-QString absolute(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
-}
-
-void rememberRead(const QString& path, bool readable) {
-    UnreadFiles& files = unreadFiles();
-    const QMutexLocker locker(&files.lock);
-    if (readable)
-        files.paths.remove(absolute(path));
-    else
-        files.paths.insert(absolute(path));
-}
-
-bool wasUnreadable(const QString& path) {
-    UnreadFiles& files = unreadFiles();
-    const QMutexLocker locker(&files.lock);
-    return files.paths.contains(absolute(path));
-}
-
-// Whether anything at all is at `path`, a dangling link included.
-bool somethingAt(const QString& path) {
-    struct stat seen {};
-    return ::lstat(QFile::encodeName(path).constData(), &seen) == 0;
-}
-
-} // namespace
-
 QStringList readQuotedFields(QIODevice& in, int count) {
     // Text editors on Windows start a UTF-8 file with a byte order mark; it is no part of
     // the first field.
@@ -282,8 +196,7 @@ QStringList readQuotedFields(const QByteArray& bytes, int count) {
 }
 
 DataFileRead readDataFile(const QString& path, int count) {
-    const FileBytes file = readDataFileBytes(path);
-    rememberRead(path, file.state != FileBytes::State::Unreadable);
+    const FileBytes file = readFile(path, FileKind::DataFile);
     return {readQuotedFields(file.bytes, count), file.why};
 }
 
@@ -345,35 +258,213 @@ QByteArray quotedFieldLine(const QStringList& fields) {
     return line;
 }
 
+QString decodeText(const QByteArray& bytes) {
+    QStringDecoder utf8 = utf8Decoder();
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
+}
+
+QString storableName(QString name) {
+    return name.replace(QLatin1Char('"'), QLatin1Char('\''));
+}
+
+QString addressRefusal(const QString& address) {
+    if (!address.contains(QLatin1Char('"')))
+        return {};
+    return QStringLiteral("holds a double quote (\"), which no web or stream address has (it "
+                          "is written %22 there)");
+}
+
+namespace {
+
+// Why one field's text would not read back as written; the record as a whole has
+// already failed to.
+QString unreadableField(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return QStringLiteral("holds a broken character (half of a surrogate pair), which "
+                                  "the file cannot keep");
+    }
+    if (text.toUtf8().size() > kMaxFieldBytes)
+        return QStringLiteral("is longer than the %1 bytes a field of the file keeps")
+            .arg(kMaxFieldBytes);
+    if (text.contains(QLatin1Char('"')))
+        return QStringLiteral("holds a double quote (\") before a comma or a line break, which "
+                              "the file cannot keep");
+    return QStringLiteral("would not read back as it was written");
+}
+
+QString sentence(const QString& label, const QString& why) {
+    return (label.isEmpty() ? QStringLiteral("A field") : label) + QLatin1Char(' ') + why +
+           QLatin1Char('.');
+}
+
+} // namespace
+
+WritableRecord writableRecord(const QList<RecordField>& fields) {
+    QStringList texts;
+    texts.reserve(fields.size());
+    for (const RecordField& field : fields) {
+        if (field.kind == FieldKind::Address) {
+            const QString why = addressRefusal(field.text);
+            if (!why.isEmpty())
+                return {{}, sentence(field.label, why)};
+        }
+        texts << field.text;
+    }
+    WritableRecord record{quotedFieldLine(texts), {}};
+    if (record.line.size() > kMaxDataFileBytes) {
+        record.problem = QStringLiteral("Together the texts are longer than the %1 MiB a data "
+                                        "file holds.")
+                             .arg(kMaxDataFileBytes / (1024 * 1024));
+        record.line.clear();
+        return record;
+    }
+    // The reader itself decides: whatever would read back otherwise is never written.
+    const QStringList back = readQuotedFields(record.line, static_cast<int>(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (back.at(i) != texts.at(i)) {
+            record.problem = sentence(fields.at(i).label, unreadableField(texts.at(i)));
+            record.line.clear();
+            return record;
+        }
+    }
+    return record;
+}
+
+QString saveRecord(const QString& path, const QList<RecordField>& fields) {
+    const WritableRecord record = writableRecord(fields);
+    if (!record.problem.isEmpty())
+        return record.problem;
+    return saveFileAtomically(path, record.line);
+}
+
+namespace {
+
+// A save's temporary: ".korvant-save.<file name>.<six letters or digits>", hidden and
+// named as no person names a file.
+const QString kTemporaryPrefix = QStringLiteral(".korvant-save.");
+constexpr int kTemporaryRandomLength = 6;
+
+QString temporaryName(const QString& fileName) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = kTemporaryPrefix + fileName + QLatin1Char('.');
+    for (int i = 0; i < kTemporaryRandomLength; ++i)
+        name +=
+            QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof(kAlphabet) - 1))]);
+    return name;
+}
+
+// Stale means untouched for this long: no save takes more than a moment, so an older
+// temporary is one whose save was cut short, never one another copy of the program is
+// still writing.
+constexpr qint64 kStaleTemporarySeconds = 60;
+
+void removeStaleTemporaries(const QFileInfo& target) {
+    const QDir folder = target.absoluteDir();
+    const QString fileName = target.fileName();
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
+    const QFileInfoList entries =
+        folder.entryInfoList({kTemporaryPrefix + fileName + QStringLiteral(".*")},
+                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        // Only our own kind: a plain file of this user, never a link to somewhere else.
+        if (!isSaveTemporaryName(entry.fileName(), fileName) || entry.isSymLink() ||
+            !entry.isFile() || entry.ownerId() != ::geteuid() ||
+            entry.lastModified().toUTC() >= staleBefore)
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+QString writeFailed(int error) {
+    return QStringLiteral("The file could not be written: %1.").arg(qt_error_string(error));
+}
+
+// Writes all of `bytes` to `fd` and makes it durable; 0 or the error.
+int writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        done += wrote;
+    }
+    // Some file systems report a full disk only when the data goes out.
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool isSaveTemporaryName(const QString& name, const QString& fileName) {
+    const QString start = kTemporaryPrefix + fileName + QLatin1Char('.');
+    if (name.size() != start.size() + kTemporaryRandomLength || !name.startsWith(start))
+        return false;
+    for (qsizetype i = start.size(); i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
 QString saveFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("The folder %1 could not be created.")
             .arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (somethingAt(path)) {
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    struct stat seen {};
+    const bool exists = ::lstat(name.constData(), &seen) == 0;
+    if (exists) {
         // What could not be read was never shown, so writing over it would lose it
         // unseen; the user decides what becomes of it.
         if (wasUnreadable(path))
             return QStringLiteral("It could not be read, so saving over it would lose what it "
                                   "holds. Make it readable or move it away, then start the "
                                   "program again.");
-        const FileBytes look = readDataFileBytes(path, 0);
-        if (look.state == FileBytes::State::Unreadable && !info.isFile())
-            return QStringLiteral("It is not replaced because %1.").arg(look.why);
+        if (S_ISLNK(seen.st_mode))
+            return QStringLiteral("It is a link, and a save never writes through a link. Put "
+                                  "the file itself in its place, or move the link away.");
+        if (!S_ISREG(seen.st_mode))
+            return QStringLiteral("It is not replaced because %1.")
+                .arg(checkFile(path, FileKind::DataFile).why);
     }
     removeStaleTemporaries(info);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // A small write only fills the buffer, and commit() does not look at how emptying it
-    // went: on a full disk it would rename an empty file over the old one and succeed.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        QString why = file.errorString();
-        file.cancelWriting();
-        return why;
+
+    // The new contents go to a file of our own, made here and now (O_EXCL: never one that
+    // was already there, nor a link), then take the file's name in one step.
+    const mode_t mode = exists ? (seen.st_mode & 07777) : 0666;
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temporary = QFile::encodeName(info.absoluteDir().filePath(temporaryName(info.fileName())));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            return writeFailed(errno);
     }
-    if (!file.commit())
-        return file.errorString();
+    if (fd < 0)
+        return writeFailed(EEXIST);
+    // A replaced file keeps its permissions, which the process's umask may have narrowed.
+    int error = exists && ::fchmod(fd, mode) != 0 ? errno : 0;
+    if (error == 0)
+        error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return writeFailed(error);
+    }
     return {};
 }
 

@@ -46,10 +46,8 @@ struct DataFileRead {
     QString problem;
 };
 
-// Reads `count` fields from at most kMaxDataFileBytes of a regular file; a missing
-// file gives `count` empty fields and no problem. A file that cannot be read is also
-// remembered, so that saveFileAtomically() will not replace what was never seen, until
-// a later read of it succeeds.
+// Reads `count` fields of a data file through the file gate (common/file_gate.h); a
+// missing file gives `count` empty fields and no problem.
 DataFileRead readDataFile(const QString& path, int count);
 
 // readDataFile() without the reason.
@@ -59,20 +57,62 @@ QStringList readQuotedFieldFile(const QString& path, int count);
 std::optional<QByteArray> toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);
 
+// Text from outside whose encoding nobody stated (a data file's record, a station's
+// title): valid UTF-8 as such, anything else as Windows-1252, which gives every byte a
+// character, so that nothing shows as a replacement box.
+QString decodeText(const QByteArray& bytes);
+
 // The bytes of one record: "f1","f2",...,"fn" CR LF, in the encoding described above.
-// A double quote inside a value is written unchanged (the format has no escape).
+// A double quote inside a value is written unchanged (the format has no escape), so not
+// every text reads back as written: writableRecord() says which do.
 QByteArray quotedFieldLine(const QStringList& fields);
 
-// Replaces `path` whole with `bytes`: written beside it, then renamed over it, so the
-// file is always either the old or the new whole file. Creates a missing folder.
-// Returns an empty string on success, otherwise a plain sentence saying why it failed.
-// Refuses to replace anything but a regular file, and a file that readDataFile() could
-// not read (unless it has since gone). Removes stale temporaries of earlier saves of
-// this file that were cut short (by a kill or a power cut) and left beside it.
+// What a field of a data file holds, for the rule that every road into the data files
+// shares (typing, Import, Find Stations, the links window, the options panel):
+//  - a name keeps no double quote: each one is shown and stored as ' (storableName(), and
+//    on screen common::keepNameStorable() in text_field.h);
+//  - an address with a double quote is refused with addressRefusal()'s reason: no web or
+//    stream address needs one (it is written %22);
+//  - any other text (a flag) is stored if it reads back as written.
+enum class FieldKind { Name, Address, Other };
+
+struct RecordField {
+    QString text;
+    FieldKind kind = FieldKind::Other;
+    QString label; // the field in words, as a sentence starts: "The address of favourite 3"
+};
+
+QString storableName(QString name);
+// Why `address` cannot be stored, as the end of a sentence that begins with the field's
+// label ("holds a double quote ..."), or empty when it can.
+QString addressRefusal(const QString& address);
+
+// The line that holds `fields`, or why it cannot be written: an address the rule refuses,
+// or text that would read back as other text (a double quote before a comma or line
+// break, a field longer than kMaxFieldBytes, a broken surrogate pair, a record larger
+// than the gate reads of a data file). Whatever it gives reads back, field for field, as
+// the texts it was given.
+struct WritableRecord {
+    QByteArray line;
+    QString problem; // a whole sentence, empty when `line` may be written
+};
+WritableRecord writableRecord(const QList<RecordField>& fields);
+
+// The one writer of data files: writableRecord(), then saveFileAtomically(). Returns an
+// empty string, or why nothing was written.
+QString saveRecord(const QString& path, const QList<RecordField>& fields);
+
+// Replaces `path` whole with `bytes`: written beside it under a hidden name of this
+// program's own (".korvant-save.", the file's name, a dot and six random letters or
+// digits), then renamed over it, so the file is always either the old or the new whole
+// file. Creates a missing folder. Returns an empty string on success, otherwise a plain
+// sentence saying why it failed. Never writes through a link: refuses to replace a link,
+// anything but a regular file, and a file that the file gate could not read (unless it
+// has since gone). Removes stale temporaries of this program's earlier saves of the same
+// file that were cut short (by a kill or a power cut); no other file.
 QString saveFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Whether the part after "<file>." looks like the six random letters of a save's
-// temporary rather than a name a person gave (a word in one case pattern, as "Backup").
-bool isRandomTemporarySuffix(const QString& suffix);
+// Whether `name` is the name of a temporary that a save of `fileName` makes.
+bool isSaveTemporaryName(const QString& name, const QString& fileName);
 
 } // namespace common

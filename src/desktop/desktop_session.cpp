@@ -1,7 +1,9 @@
 #include "desktop/desktop_session.h"
 
 #include "common/application_id.h"
+#include "common/file_gate.h"
 #include "common/program_options.h"
+#include "common/quoted_fields.h"
 #include "desktop/mpris_service.h"
 #include "desktop/notifier.h"
 
@@ -12,27 +14,39 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QUrl>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace desktop {
 
 QString programIconFile(const QString& resource) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QLatin1Char('/') + QString::fromLatin1(common::kApplicationId);
-    QString path = folder + QStringLiteral("/korvant.png");
-    QFile source(resource);
+    QFile source(resource); // built into the program
     if (!source.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = source.readAll();
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-        return path;
-    existing.close();
+    const QByteArray bytes = source.read(common::fileRule(common::FileKind::CachedFile).cap);
+    // The cache is the user's, but whatever stands there is not trusted: the folder must
+    // be a folder of this user's (not a link that sends the copy elsewhere), the copy a
+    // regular file (not a link, a pipe or a device), read only as far as the gate reads.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QLatin1Char('/') + QString::fromLatin1(common::kApplicationId);
+    const QString path = folder + QStringLiteral("/korvant.png");
     if (!QDir().mkpath(folder))
         return {};
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+    struct stat seen {};
+    if (::lstat(QFile::encodeName(folder).constData(), &seen) != 0 || !S_ISDIR(seen.st_mode) ||
+        seen.st_uid != ::geteuid())
         return {};
-    return path;
+    const common::FileBytes existing = common::readFile(path, common::FileKind::CachedFile);
+    if (existing.state == common::FileBytes::State::Read && existing.bytes == bytes)
+        return path;
+    // Anything else there (an old copy, a link, a pipe) is replaced by a file of our own,
+    // made beside it and renamed over its name: never written through.
+    if (existing.state == common::FileBytes::State::Unreadable &&
+        ::lstat(QFile::encodeName(path).constData(), &seen) == 0 && S_ISDIR(seen.st_mode))
+        return {};
+    if (existing.state == common::FileBytes::State::Unreadable)
+        ::unlink(QFile::encodeName(path).constData());
+    return common::saveFileAtomically(path, bytes).isEmpty() ? path : QString();
 }
 
 DesktopSession::DesktopSession(Setup setup, QObject* parent)

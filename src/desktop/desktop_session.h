@@ -59,8 +59,10 @@ private:
     QAction* entry_ = nullptr;
 };
 
-// Writes the icon in `resource` to the user's cache folder (once) and returns the file's
-// path, or empty when it could not be written.
+// Copies the icon in `resource` to the user's cache folder for the desktop's media widgets
+// (once) and returns the copy's path, or empty when there is none. The copy is read through
+// the file gate and written as a file of the program's own, renamed into place: never
+// through a link, and never into a folder that is a link or another user's.
 QString programIconFile(const QString& resource);
 
 } // namespace desktop

@@ -1,5 +1,7 @@
 #include "directory/find_stations_window.h"
 
+#include "common/quoted_fields.h"
+
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -308,9 +310,8 @@ void FindStationsWindow::putSelectedInSlot(int slot) {
     const Station* s = selected();
     if (s == nullptr || !s->playable() || slot < 0 || !hooks_.putInSlot)
         return;
-    // The favourites file has no escape for a double quote, so a name keeps none.
-    hooks_.putInSlot(slot, QString(s->name).replace(QLatin1Char('"'), QLatin1Char('\'')),
-                     s->address);
+    // The name as the favourites file stores it (a double quote becomes ').
+    hooks_.putInSlot(slot, common::storableName(s->name), s->address);
     setStatus(tr("\"%1\" is in slot %2 of the favourites editor; \"Save List\" keeps it.")
                   .arg(s->name)
                   .arg(slot + 1));

@@ -1,5 +1,6 @@
 #include "directory/station.h"
 
+#include "common/quoted_fields.h"
 #include "common/remote_text.h"
 
 #include <QCoreApplication>
@@ -117,9 +118,10 @@ QString usableAddress(const QString& address) {
     QString a = address.trimmed();
     if (a.isEmpty() || a.size() > kMaxAddressLength)
         return {};
+    if (!common::addressRefusal(a).isEmpty())
+        return {};
     for (const QChar c : a)
-        if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"') ||
-            isBidiControl(c.unicode()))
+        if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F || isBidiControl(c.unicode()))
             return {};
     const QUrl url(a, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())

@@ -34,6 +34,7 @@ FavouritesEditor::FavouritesEditor(QWidget* parent)
         txtStaname[i] = new QLineEdit(this);
         txtStaname[i]->setObjectName(QStringLiteral("txtStaname%1").arg(i));
         txtStaname[i]->setAccessibleName(tr("Station name %1").arg(i + 1));
+        common::keepNameStorable(txtStaname[i]);
         platform::place(txtStaname[i], 120, captionTwips + kRowTops[i], 2055, 325);
         txtStaurl[i] = new QLineEdit(this);
         txtStaurl[i]->setObjectName(QStringLiteral("txtStaurl%1").arg(i));

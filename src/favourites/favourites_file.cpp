@@ -25,7 +25,14 @@ QByteArray favouritesLine(const Slots& stations) {
 }
 
 QString writeFavouritesFile(const QString& path, const Slots& stations) {
-    return common::saveFileAtomically(path, favouritesLine(stations));
+    QList<common::RecordField> fields;
+    for (int i = 0; i < kSlots; ++i)
+        fields.append({stations[i].name, common::FieldKind::Name,
+                       QStringLiteral("The name of favorite %1").arg(i + 1)});
+    for (int i = 0; i < kSlots; ++i)
+        fields.append({stations[i].url, common::FieldKind::Address,
+                       QStringLiteral("The address of favorite %1").arg(i + 1)});
+    return common::saveRecord(path, fields);
 }
 
 } // namespace favourites

@@ -1,5 +1,6 @@
 #include "favourites/playlist_import.h"
 
+#include "common/quoted_fields.h"
 #include "common/remote_text.h"
 #include "playlists/playlist.h"
 
@@ -62,11 +63,24 @@ PlaylistImport slotsFromPlaylist(const QByteArray& body, const QString& contentT
     }
     Slots stations;
     for (const playlists::Entry& entry : read.entries) {
+        // The same rule as typing: a name keeps no double quote, an address with one is
+        // refused.
+        const QString url = entry.url.toString();
+        if (!common::addressRefusal(url).isEmpty()) {
+            ++result.quoted;
+            continue;
+        }
         if (result.taken == kSlots) {
             result.more = true;
             break;
         }
-        stations[result.taken++] = {common::cleanRemoteText(entry.title), entry.url.toString()};
+        stations[result.taken++] = {common::storableName(common::cleanRemoteText(entry.title)),
+                                    url};
+    }
+    if (result.taken == 0) {
+        result.problem = QStringLiteral("the address of each of its entries %1")
+                             .arg(common::addressRefusal(QStringLiteral("\"")));
+        return result;
     }
     result.stations = stations;
     return result;
@@ -77,6 +91,11 @@ QString importedSummary(const PlaylistImport& import, const QString& source) {
                        ? QStringLiteral("One station from %1 is now favorite 1.").arg(source)
                        : QStringLiteral("%1 stations from %2 are now favorites 1 to %1.")
                              .arg(QString::number(import.taken), source);
+    if (import.quoted > 0)
+        text += QStringLiteral(" Left out: %1 whose address %2.")
+                    .arg(import.quoted == 1 ? QStringLiteral("one entry")
+                                            : QStringLiteral("%1 entries").arg(import.quoted),
+                         common::addressRefusal(QStringLiteral("\"")));
     if (import.more)
         text += QStringLiteral(" The playlist lists more than ten; the rest were left out.");
     else if (import.taken < kSlots)

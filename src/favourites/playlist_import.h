@@ -13,13 +13,16 @@
 namespace favourites {
 
 // What a playlist gives the favourites list. The file's first ten entries become slots 0
-// to 9 in order, each with the entry's title as its name (empty where the file has none);
+// to 9 in order, each with the entry's title as its name (empty where the file has none),
+// under the rule of every road into the data files (common::storableName and
+// common::addressRefusal: a name's double quotes become ', an address with one is left out);
 // the slots after the last entry become empty, so the list is exactly the file's. A file
 // that is not a usable playlist gives no slots and the reason in words.
 struct PlaylistImport {
     std::optional<Slots> stations;
     int taken = 0;     // entries put into slots (at most kSlots)
     bool more = false; // the file has entries beyond the ten
+    int quoted = 0;    // entries left out for a double quote in their address
     QString problem;   // "it holds binary data, not text", ... (no full stop)
 };
 

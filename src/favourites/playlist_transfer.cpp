@@ -1,6 +1,6 @@
 #include "favourites/playlist_transfer.h"
 
-#include "common/data_folder.h"
+#include "common/file_gate.h"
 #include "common/quoted_fields.h"
 #include "common/remote_text.h"
 #include "favourites/favourites_editor.h"
@@ -17,6 +17,9 @@
 namespace favourites {
 
 namespace {
+
+static_assert(common::fileRule(common::FileKind::Playlist).cap == playlists::maxBodyBytes,
+              "a playlist file is read as far as a fetched one");
 
 const QString kCaption = QStringLiteral("Korvant Lite");
 
@@ -62,8 +65,7 @@ void PlaylistTransfer::importFromAddress() {
 
 void PlaylistTransfer::importPath(const QString& path) {
     const QString name = common::cleanRemoteText(QDir::toNativeSeparators(path));
-    // One byte over the cap tells a file too large from one that just fits.
-    const common::FileBytes file = common::readDataFileBytes(path, playlists::maxBodyBytes + 1);
+    const common::FileBytes file = common::readFile(path, common::FileKind::Playlist);
     if (file.state == common::FileBytes::State::Missing) {
         tell(unchanged(QStringLiteral("There is no playlist file %1.").arg(name)), true);
         return;

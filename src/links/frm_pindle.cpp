@@ -45,6 +45,7 @@ frmPindle::frmPindle(LinksMenu menu, QString dataFolder, platform::WebBrowserFac
     txtMname =
         addField(QStringLiteral("txtMname"), tr("Menu Caption Text :"), tr("Menu caption text"),
                  QStringLiteral("Pindle Chat Links"), 240, 1800, 2160, 3600, kFirstRowTop);
+    common::keepNameStorable(txtMname);
     QLineEdit** names[] = {&txtLname1, &txtLname2, &txtLname3, &txtLname4, &txtLname5};
     QLineEdit** urls[] = {&txtUrl1, &txtUrl2, &txtUrl3, &txtUrl4, &txtUrl5};
     for (int i = 0; i < 5; ++i) {
@@ -53,6 +54,7 @@ frmPindle::frmPindle(LinksMenu menu, QString dataFolder, platform::WebBrowserFac
         *names[i] = addField(QStringLiteral("txtLname") + n, tr("#%1 Link Name").arg(n),
                              tr("Link %1 name").arg(n), QStringLiteral("Link Name ") + n, 240, 1200,
                              1560, 2760, top);
+        common::keepNameStorable(*names[i]);
         *urls[i] =
             addField(QStringLiteral("txtUrl") + n, tr("Link Url:"), tr("Link %1 address").arg(n),
                      QStringLiteral("Text1"), 4560, 840, 5520, 6000, top);

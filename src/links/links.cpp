@@ -1,5 +1,6 @@
 #include "links/links.h"
 
+#include "common/file_gate.h"
 #include "links/frm_pindle.h"
 #include "links/mdl_extras.h"
 #include "platform/message_box.h"
@@ -135,10 +136,15 @@ void Links::mnuPstuff_Click() {}
 
 void Links::Picture3_Click() {
     const QString helpFile = dataFolder_ + QStringLiteral("help.txt");
-    if (shell_.execute(QStringLiteral("notepad.exe ") + helpFile, platform::SW_SHOWNORMAL))
+    // The desktop's editor reads the file, but only one the gate would read: a pipe or a
+    // device in its place, or a file of gigabytes, would hang or swamp the editor.
+    const common::FileBytes look = common::checkFile(helpFile, common::FileKind::HelpFile);
+    if (look.state == common::FileBytes::State::Read &&
+        shell_.execute(QStringLiteral("notepad.exe ") + helpFile, platform::SW_SHOWNORMAL))
         return;
+    const QString why = look.why.isEmpty() ? QString() : QStringLiteral(": %1").arg(look.why);
     messages_.show(ownerWindow(),
-                   QObject::tr("The help file %1 could not be opened.").arg(helpFile),
+                   QObject::tr("The help file %1 could not be opened%2.").arg(helpFile, why),
                    QObject::tr("Help"), platform::MessageBox::Icon::Warning);
 }
 

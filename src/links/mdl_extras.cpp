@@ -51,8 +51,16 @@ void LoadLinks(frmPindle& form) {
 }
 
 QString SaveLinks(const frmPindle& form) {
-    return common::saveFileAtomically(linksFilePath(form.dataFolder()),
-                                      common::quotedFieldLine(form.record()));
+    const QStringList record = form.record();
+    QList<common::RecordField> fields{
+        {record.value(0), common::FieldKind::Name, QStringLiteral("The menu caption")}};
+    for (int i = 1; i < kLinksFieldCount; ++i)
+        fields.append({record.value(i),
+                       i <= 5 ? common::FieldKind::Name : common::FieldKind::Address,
+                       (i <= 5 ? QStringLiteral("The name of link %1")
+                               : QStringLiteral("The address of link %1"))
+                           .arg(i <= 5 ? i : i - 5)});
+    return common::saveRecord(linksFilePath(form.dataFolder()), fields);
 }
 
 } // namespace links::mdlExtras

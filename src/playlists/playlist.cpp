@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace playlists {
 
@@ -47,11 +49,6 @@ QByteArray head(const QByteArray& body) {
     return start.trimmed().toLower();
 }
 
-QString decodeXmlEntities(QString text) {
-    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'");
-    return text.replace("&amp;", "&");
-}
-
 class EntryList {
 public:
     EntryList(const QUrl& base, bool relativeAllowed)
@@ -72,7 +69,8 @@ private:
     bool accept(const QString& text, const QString& title) {
         if (read_.entries.size() >= maxEntries)
             return true;
-        if (text.isEmpty() || text.size() > maxEntryLength)
+        // A body of thousands of broken entries is not read address by address.
+        if (text.isEmpty() || text.size() > maxEntryLength || ++examined_ > 16 * maxEntries)
             return false;
         QUrl url(text, QUrl::StrictMode);
         if (!url.isValid())
@@ -97,6 +95,7 @@ private:
     QUrl base_;
     bool relativeAllowed_;
     bool localBase_;
+    std::size_t examined_ = 0;
     Read read_;
 };
 
@@ -198,98 +197,376 @@ private:
     QStringList addresses_;
 };
 
-// Playlists in these XML dialects are often not well-formed (upper-case tags, bare '&',
-// elements never closed), so they are read by pattern rather than by an XML parser.
+// Playlists in the two XML dialects are often not well-formed: ASX tag names come in any
+// case, addresses hold bare '&', elements are left open or closed in the wrong order,
+// a tag is never finished. One pass in linear time makes such a body XML: tag names in
+// lower case, every '&' that starts no entity of XML's own escaped, a '<' inside an
+// attribute value escaped, an unfinished tag finished where the next one starts, end
+// tags that close elements left open and none that closes nothing, unquoted attribute
+// values quoted, characters XML refuses turned into spaces. QXmlStreamReader then reads
+// it; a body it still cannot read is read on after the fault, a bounded number of times.
+class XmlTidier {
+public:
+    explicit XmlTidier(const QString& in)
+        : in_(in), d_(reinterpret_cast<const char16_t*>(in.utf16())) {
+        out_.reserve(in.size() + in.size() / 8);
+    }
 
-// Every <ref> and <entryref> address in document order, each with the <title> of the
-// <entry> it stands in. A title is the text up to the next tag, so that an unclosed
-// <title> takes no address with it; the <asx>'s own title names no entry. The addresses
-// and the entry and title tags are found apart (one pattern of all three costs several
-// times as much on a body of unfinished tags) and taken in document order; a tag inside
-// the text of a ref is part of that ref.
-Read parseAsx(const QByteArray& body, const QUrl& base) {
-    static const QRegularExpression refPattern("<\\s*(?:ref|entryref)\\b[^>]{0,4096}?\\bhref\\s*="
-                                               "\\s*(?:\"([^\"]{0,8192})\"|'([^']{0,8192})')",
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tagPattern(
-        "<\\s*(?<close>/?)\\s*entry\\b(?<attributes>[^<>]{0,4096})>|<\\s*title\\s*>(?<title>[^<]*)",
-        QRegularExpression::CaseInsensitiveOption);
+    QString tidy() {
+        while (i_ < in_.size()) {
+            copyPlain(0);
+            if (i_ == in_.size())
+                break;
+            if (d_[i_] == u'<')
+                markup();
+            else if (d_[i_] == u'&')
+                entity();
+            else
+                character();
+        }
+        return std::move(out_);
+    }
+
+private:
+    static bool isNameStart(QChar c) {
+        return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
+    }
+    static bool isNameChar(QChar c) {
+        return isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
+    }
+    static bool isXmlChar(uint c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+    // Whether the text character needs a look of its own: markup, an entity, something XML
+    // refuses, half of a surrogate pair, or `stop` (a value's closing quote).
+    static bool special(char16_t c, char16_t stop) {
+        return c == u'<' || c == u'&' || c == stop || (c < 0x20 && !isXmlChar(c)) ||
+               (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE;
+    }
+
+    // Copies the run of characters that need nothing done, up to one that does.
+    void copyPlain(char16_t stop) {
+        const qsizetype start = i_;
+        while (i_ < in_.size() && !special(d_[i_], stop))
+            ++i_;
+        out_.append(QStringView(d_ + start, i_ - start));
+    }
+
+    // One character that copyPlain() stopped at and that is neither markup nor an entity:
+    // a surrogate pair passes whole, anything XML refuses becomes a space.
+    void character() {
+        const char16_t c = d_[i_];
+        if (QChar::isHighSurrogate(c) && i_ + 1 < in_.size() && QChar::isLowSurrogate(d_[i_ + 1])) {
+            out_.append(QStringView(d_ + i_, 2));
+            i_ += 2;
+            return;
+        }
+        out_ += isXmlChar(c) && !QChar::isSurrogate(c) ? QChar(c) : QChar(u' ');
+        ++i_;
+    }
+
+    // An entity of XML's own (&lt; &#233; ...) stays; any other '&' is a character.
+    void entity() {
+        qsizetype end = i_ + 1;
+        while (end < in_.size() && end - i_ <= 10 && d_[end] != u';' && d_[end] != u'<')
+            ++end;
+        if (end < in_.size() && d_[end] == u';') {
+            const QStringView name(d_ + i_ + 1, end - i_ - 1);
+            bool known = name == u"lt" || name == u"gt" || name == u"amp" || name == u"quot" ||
+                         name == u"apos";
+            if (!known && name.startsWith(u'#')) {
+                bool ok = false;
+                const uint code = name.startsWith(u"#x") ? name.mid(2).toUInt(&ok, 16)
+                                                         : name.mid(1).toUInt(&ok, 10);
+                known = ok && isXmlChar(code);
+            }
+            if (known) {
+                out_.append(QStringView(d_ + i_, end - i_ + 1));
+                i_ = end + 1;
+                return;
+            }
+        }
+        out_ += QLatin1String("&amp;");
+        ++i_;
+    }
+
+    // Copies markup that holds no elements (a comment, CDATA, a declaration, a processing
+    // instruction) as it stands, up to its end.
+    bool passThrough(QLatin1String start, QLatin1String end) {
+        if (!QStringView(d_ + i_, in_.size() - i_).startsWith(start))
+            return false;
+        qsizetype stop = in_.indexOf(end, i_ + start.size());
+        stop = stop < 0 ? in_.size() : stop + end.size();
+        out_.append(QStringView(d_ + i_, stop - i_));
+        i_ = stop;
+        return true;
+    }
+
+    void markup() {
+        const char16_t next = i_ + 1 < in_.size() ? d_[i_ + 1] : u'\0';
+        if ((next == u'!' || next == u'?') &&
+            (passThrough(QLatin1String("<!--"), QLatin1String("-->")) ||
+             passThrough(QLatin1String("<![CDATA["), QLatin1String("]]>")) ||
+             passThrough(QLatin1String("<!"), QLatin1String(">")) ||
+             passThrough(QLatin1String("<?"), QLatin1String("?>"))))
+            return;
+        const bool closing = next == u'/';
+        qsizetype at = i_ + (closing ? 2 : 1);
+        if (at >= in_.size() || !isNameStart(QChar(d_[at]))) {
+            out_ += QLatin1String("&lt;"); // a '<' in text
+            ++i_;
+            return;
+        }
+        const qsizetype nameStart = at;
+        while (at < in_.size() && isNameChar(QChar(d_[at])))
+            ++at;
+        const QStringView name(d_ + nameStart, at - nameStart);
+        i_ = at;
+        if (closing)
+            endTag(name);
+        else
+            startTag(name);
+    }
+
+    // The name of an open element, as written (in lower case) into the output.
+    QStringView openName(const std::pair<qsizetype, qsizetype>& at) const {
+        return QStringView(out_).mid(at.first, at.second);
+    }
+
+    void endTag(QStringView name) {
+        const qsizetype close = in_.indexOf(QLatin1Char('>'), i_);
+        i_ = close < 0 ? in_.size() : close + 1;
+        // An end tag closes the nearest open element of its name and any left open inside
+        // it; one that closes nothing open (looked for this deep) is dropped.
+        constexpr std::size_t kDeepest = 64;
+        std::size_t depth = 0;
+        while (depth < std::min(stack_.size(), kDeepest) &&
+               openName(stack_[stack_.size() - 1 - depth]).compare(name, Qt::CaseInsensitive) != 0)
+            ++depth;
+        if (depth == std::min(stack_.size(), kDeepest))
+            return;
+        for (std::size_t closed = 0; closed <= depth; ++closed) {
+            const auto [at, length] = stack_.back();
+            stack_.pop_back();
+            out_.reserve(out_.size() + length + 3); // the name is copied from out_ itself
+            out_ += QLatin1String("</");
+            out_.append(QStringView(out_).mid(at, length));
+            out_ += QLatin1Char('>');
+        }
+    }
+
+    void startTag(QStringView name) {
+        out_ += QLatin1Char('<');
+        const std::pair<qsizetype, qsizetype> written{out_.size(), name.size()};
+        out_.append(name);
+        QChar* letters = out_.data() + written.first;
+        for (qsizetype k = 0; k < written.second; ++k)
+            letters[k] = letters[k].toLower();
+        char16_t quote = 0;
+        char16_t last = 0; // the last character of the tag outside quotes, to see "/>"
+        while (i_ < in_.size()) {
+            if (quote != 0) {
+                copyPlain(quote);
+                if (i_ == in_.size())
+                    break;
+                if (d_[i_] == quote) {
+                    out_ += QChar(quote);
+                    quote = 0;
+                    ++i_;
+                } else {
+                    valueCharacter();
+                }
+                continue;
+            }
+            const char16_t c = d_[i_];
+            if (c == u'>') {
+                ++i_;
+                break;
+            }
+            if (c == u'<')
+                break; // an unfinished tag ends where the next one starts
+            if (c == u'"' || c == u'\'') {
+                quote = c;
+                out_ += QChar(c);
+                ++i_;
+            } else if (c == u'=') {
+                out_ += QChar(c);
+                ++i_;
+                unquotedValue();
+            } else if (c == u'&') {
+                entity();
+            } else {
+                character();
+            }
+            if (!QChar::isSpace(c))
+                last = c;
+        }
+        if (quote != 0)
+            out_ += QChar(quote); // the body ended inside a value
+        else if (last != u'/')
+            stack_.push_back(written);
+        out_ += QLatin1Char('>');
+    }
+
+    // href=http://... : the value up to a blank or the tag's end, in quotes.
+    void unquotedValue() {
+        qsizetype at = i_;
+        while (at < in_.size() && QChar::isSpace(d_[at]))
+            ++at;
+        if (at >= in_.size() || d_[at] == u'"' || d_[at] == u'\'')
+            return;
+        i_ = at;
+        out_ += QLatin1Char('"');
+        while (i_ < in_.size() && !QChar::isSpace(d_[i_]) && d_[i_] != u'>' && d_[i_] != u'<')
+            valueCharacter();
+        out_ += QLatin1Char('"');
+    }
+
+    // One character of an attribute value: a '<' (which XML refuses there) and a double
+    // quote (which would end an unquoted value once quoted) escaped, an '&' as in text.
+    void valueCharacter() {
+        const char16_t c = d_[i_];
+        if (c == u'<' || c == u'"') {
+            out_ += c == u'<' ? QLatin1String("&lt;") : QLatin1String("&quot;");
+            ++i_;
+        } else if (c == u'&') {
+            entity();
+        } else {
+            character();
+        }
+    }
+
+    const QString& in_;
+    const char16_t* d_;
+    QString out_;
+    qsizetype i_ = 0;
+    // The elements open here, innermost last: where their names stand in out_.
+    std::vector<std::pair<qsizetype, qsizetype>> stack_;
+};
+
+// Reads the elements of an XML playlist in document order, calling `element(start, name,
+// reader)` at each start and end of an element and `text(characters)` for text, CDATA
+// included. Element names come in lower case, without a namespace prefix.
+template <typename Element, typename Text>
+void readXml(const QByteArray& body, Element element, Text text) {
     QByteArray clean = body;
     clean.replace('\0', ' ');
-    const QString text = QString::fromUtf8(clean);
+    const QString tidy = XmlTidier(QString::fromUtf8(clean)).tidy();
+    // Where a fault stops the reader, reading goes on at the next tag, in a document of
+    // its own; a body of faults is given up on after a few.
+    constexpr int kMaxResumes = 16;
+    const QString wrapper = QStringLiteral("<korvant-resumed>");
+    qsizetype from = 0;
+    for (int resumes = 0; resumes <= kMaxResumes && from >= 0 && from < tidy.size(); ++resumes) {
+        const QString prefix = resumes == 0 ? QString() : wrapper;
+        QXmlStreamReader xml(prefix + tidy.mid(from));
+        xml.setNamespaceProcessing(false);
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::EndElement) {
+                QStringView name = xml.qualifiedName();
+                name = name.mid(name.lastIndexOf(u':') + 1);
+                if (name != QStringView(wrapper).mid(1, wrapper.size() - 2))
+                    element(token == QXmlStreamReader::StartElement, name, xml);
+            } else if (token == QXmlStreamReader::Characters) {
+                text(xml.text());
+            }
+        }
+        if (!xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return;
+        const qsizetype fault =
+            from + std::max<qsizetype>(xml.characterOffset() - prefix.size(), 1);
+        from = tidy.indexOf(QLatin1Char('<'), std::max(fault, from + 1));
+    }
+}
 
-    struct Ref {
-        qsizetype start;
-        qsizetype end;
-        QString address;
-    };
-    std::vector<Ref> refs;
-    for (auto it = refPattern.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        refs.push_back({m.capturedStart(), m.capturedEnd(),
-                        decodeXmlEntities(m.captured(1).isNull() ? m.captured(2) : m.captured(1))});
+// The text of an element that holds an address or a title: what stands between its start
+// and the next tag, so that an unclosed <title> takes no address with it.
+class ElementText {
+public:
+    enum Kind { None, Title, Location };
+    void start(Kind kind) {
+        kind_ = kind;
+        text_.resize(0);
+    }
+    void add(QStringView text) {
+        if (kind_ != None && text_.size() <= maxEntryLength)
+            text_ += text;
+    }
+    // The kind of element being read, which ends here, and its text.
+    Kind take(QString& text) {
+        const Kind kind = std::exchange(kind_, None);
+        if (kind != None)
+            text = text_.trimmed();
+        return kind;
     }
 
+private:
+    Kind kind_ = None;
+    QString text_;
+};
+
+QString attribute(const QXmlStreamReader& xml, QLatin1String name) {
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        if (a.qualifiedName().compare(name, Qt::CaseInsensitive) == 0)
+            return a.value().toString();
+    return {};
+}
+
+// What tells one XML dialect from the other: the element that groups the addresses of one
+// title, and where an address stands.
+struct XmlDialect {
+    QStringView group;          // <entry> (ASX), <track> (XSPF)
+    QStringView addressElement; // an element whose text is an address: <location> (XSPF)
+    bool refs;                  // addresses in the href of <ref> and <entryref> (ASX)
+};
+
+// Every address in document order, each with the first <title> of the group it stands in;
+// the list's own title names nothing.
+Read readXmlPlaylist(const QByteArray& body, const QUrl& base, const XmlDialect& dialect) {
     EntryList list(base, true);
-    EntryGroup entry(list);
-    std::size_t next = 0;
-    qsizetype refsEnd = 0;
-    const auto takeRefsBefore = [&](qsizetype position) {
-        for (; next < refs.size() && refs[next].start < position; ++next) {
-            refsEnd = refs[next].end;
-            entry.address(refs[next].address);
-        }
+    EntryGroup group(list);
+    ElementText element;
+    const auto endElement = [&] {
+        QString text;
+        const ElementText::Kind kind = element.take(text);
+        if (kind == ElementText::Title)
+            group.title(text);
+        else if (kind == ElementText::Location)
+            group.address(text);
     };
-    for (auto it = tagPattern.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        takeRefsBefore(m.capturedStart());
-        if (m.capturedStart() < refsEnd)
-            continue;
-        if (m.hasCaptured(u"attributes")) { // <entry>, </entry> or <entry/>
-            if (!m.captured(u"close").isEmpty())
-                entry.end();
-            else
-                entry.open();
-            if (m.captured(u"attributes").trimmed().endsWith('/'))
-                entry.end();
-        } else {
-            entry.title(decodeXmlEntities(m.captured(u"title")).trimmed());
-        }
-    }
-    takeRefsBefore(text.size());
-    entry.end();
+    readXml(
+        body,
+        [&](bool start, QStringView name, const QXmlStreamReader& xml) {
+            endElement();
+            if (name == dialect.group) {
+                if (start)
+                    group.open();
+                else
+                    group.end();
+            } else if (!start) {
+                return;
+            } else if (dialect.refs && (name == u"ref" || name == u"entryref")) {
+                group.address(attribute(xml, QLatin1String("href")));
+            } else if (name == u"title") {
+                element.start(ElementText::Title);
+            } else if (name == dialect.addressElement) {
+                element.start(ElementText::Location);
+            }
+        },
+        [&](QStringView text) { element.add(text); });
+    endElement();
+    group.end();
     return list.take();
 }
 
-// Every <location> in document order, each with the <title> of the track it stands in.
+Read parseAsx(const QByteArray& body, const QUrl& base) {
+    return readXmlPlaylist(body, base, {u"entry", {}, true});
+}
+
 Read parseXspf(const QByteArray& body, const QUrl& base) {
-    static const QRegularExpression token("<\\s*(/?)\\s*track\\b[^>]{0,4096}>"
-                                          "|<\\s*(location|title)\\s*>\\s*(?:<!\\[CDATA\\[([^\\]]{"
-                                          "0,8192})\\]\\]>|([^<]{0,8192}))\\s*<",
-                                          QRegularExpression::CaseInsensitiveOption);
-    QByteArray clean = body;
-    clean.replace('\0', ' ');
-    const QString text = QString::fromUtf8(clean);
-    EntryList list(base, true);
-    EntryGroup track(list);
-    auto it = token.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const QString value =
-            decodeXmlEntities(m.captured(3).isNull() ? m.captured(4) : m.captured(3));
-        if (m.captured(2).isNull()) { // <track> or </track>
-            if (m.captured(1).isEmpty())
-                track.open();
-            else
-                track.end();
-        } else if (m.captured(2).compare(QLatin1String("title"), Qt::CaseInsensitive) == 0) {
-            track.title(value);
-        } else {
-            track.address(value);
-        }
-    }
-    track.end();
-    return list.take();
+    return readXmlPlaylist(body, base, {u"track", u"location", false});
 }
 
 } // namespace

@@ -3,8 +3,14 @@
 #include "fake_playlist_chooser.h"
 #include "window_fixture.h"
 
+#include "links/frm_pindle.h"
+#include "links/links.h"
+
 #include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -186,6 +192,61 @@ TEST_F(SaveList, BytesAfterTheTwentiethFieldDisappearAtTheNextSave) {
     EXPECT_EQ(editorNames()[0], "A");
     w.cmdSavefavs_Click();
     EXPECT_EQ(dataBytes("Dornelfavs.dat"), quotedLine(favouriteFields({{"A", "a"}})));
+}
+
+// Every road by which text enters a favourite, the default favourite or a link follows
+// one rule: a double quote in a name is shown and stored as ', an address with one is
+// refused with the reason when saved.
+TEST_F(SaveList, NoRoadBringsADoubleQuoteIntoANameAndNoneStoresOneInAnAddress) {
+    auto& w = load();
+    w.mnuElinks_Click(); // the links window, made and shown
+    links::frmPindle& links = *w.frmPindle().form();
+    QLineEdit* names[] = {w.Frame3->txtStaname[0], w.Frame4->txtAbfavname, links.txtMname,
+                          links.txtLname3};
+    for (QLineEdit* name : names) {
+        name->clear();
+        QTest::keyClicks(name, "Typed \"FM\"");
+        EXPECT_EQ(name->text(), "Typed 'FM'") << name->objectName().toStdString();
+        name->setText("Put \"there\"");
+        EXPECT_EQ(name->text(), "Put 'there'") << name->objectName().toStdString();
+    }
+    w.Frame3->fillSlot(1, "Found \"FM\"", "http://127.0.0.1/found"); // Find Stations' road
+    EXPECT_EQ(editorNames()[1], "Found 'FM'");
+
+    // A playlist whose title would plant a local address in the next field: imported and
+    // saved, it stays one station with its own address.
+    testsupport::FakePlaylistChooser chooser;
+    w.setPlaylistFiles(chooser, {});
+    writeData("planted.m3u", "#EXTM3U\n#EXTINF:-1,Nice FM\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\","
+                             "\"H\",\"I\",\"J\",\"file:///dev/zero\nhttp://127.0.0.1/legit.mp3\n");
+    chooser.importFile = dataFile("planted.m3u");
+    w.Frame3->mnuImportFile->trigger();
+    emit w.Frame3->cmdSavefavs->clicked();
+    load();
+    EXPECT_EQ(editorNames()[0], "Nice FM','B','C','D','E','F','G','H','I','J','file:///dev/zero");
+    EXPECT_EQ(editorUrls(),
+              QStringList({"http://127.0.0.1/legit.mp3", "", "", "", "", "", "", "", "", ""}));
+
+    // An address with a double quote: each save refuses, names it and writes nothing.
+    messages.shown.clear();
+    const QByteArray favourites = dataBytes("Dornelfavs.dat");
+    window->Frame3->txtStaurl[2]->setText("http://127.0.0.1/a\"b");
+    window->cmdSavefavs_Click();
+    window->Frame4->txtAbfavurl->setText("http://127.0.0.1/\"");
+    window->Command1_Click();
+    window->mnuElinks_Click();
+    window->frmPindle().form()->txtUrl4->setText("http://\"127.0.0.1/");
+    window->frmPindle().form()->cmdSlinks_Click();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    const char* labels[] = {"The address of favorite 3 holds a double quote",
+                            "The default favorite's address holds a double quote",
+                            "The address of link 4 holds a double quote"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(messages.shown[std::size_t(i)].prompt.contains(labels[i]))
+            << messages.shown[std::size_t(i)].prompt.toStdString();
+    EXPECT_EQ(dataBytes("Dornelfavs.dat"), favourites);
+    EXPECT_FALSE(QFile::exists(dataFile("Drlsets.ini")));
+    EXPECT_FALSE(QFile::exists(dataFile("links.dat")));
 }
 
 } // namespace

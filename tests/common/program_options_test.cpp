@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,35 @@ TEST(ProgramOptions, SayWhyTheyCannotBeSavedWhereNoFolderCanBe) {
     EXPECT_FALSE(common::saveNotifications(dir.filePath("Dornel/korvant.ini"), false).isEmpty());
     EXPECT_FALSE(
         common::saveRecordingFolder(dir.filePath("Dornel/korvant.ini"), "/srv/radio").isEmpty());
+}
+
+// Earlier versions wrote the file with QSettings: what it wrote reads the same, and what is
+// written now reads the same through QSettings.
+TEST(ProgramOptions, ReadAndWriteTheFileAsQSettingsDoes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("korvant.ini");
+    for (const QString& folder :
+         {QStringLiteral("/srv/radio/Rock, Pop; Jazz = <All>"), QStringLiteral("/srv/ both ends "),
+          QString::fromUtf8("/srv/\"quoted\" back\\slash \u65e5\u672c"),
+          QStringLiteral("/@at/x")}) {
+        QFile::remove(path);
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("recordingFolder", folder);
+            settings.setValue("notifications", false);
+        }
+        common::ProgramOptions read = common::readProgramOptions(path);
+        EXPECT_EQ(read.recordingFolder, QDir::cleanPath(folder)) << fileBytes(path).constData();
+        EXPECT_FALSE(read.notifications);
+
+        QFile::remove(path);
+        EXPECT_EQ(common::saveRecordingFolder(path, folder), "");
+        EXPECT_EQ(common::saveRecordingFilePerTitle(path, true), "");
+        const QSettings settings(path, QSettings::IniFormat);
+        EXPECT_EQ(settings.value("recordingFolder").toString(), folder)
+            << fileBytes(path).constData();
+        EXPECT_TRUE(settings.value("recordingFilePerTitle").toBool());
+    }
 }
 
 } // namespace

@@ -259,4 +259,70 @@ TEST(SaveFileAtomically, ATargetThatCannotBeReplacedGivesAReasonAndIsLeftUntouch
         << "no temporary file is left behind";
 }
 
+TEST(SaveFileAtomically, NeverWritesThroughALinkAndLeavesWhatItPointsToAsItWas) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(dir.filePath("users-own-file"), "mine");
+    const QString path = dir.filePath("Dornelfavs.dat");
+    ASSERT_TRUE(QFile::link(dir.filePath("users-own-file"), path));
+    EXPECT_TRUE(common::saveFileAtomically(path, "new\r\n").contains("link"));
+    EXPECT_EQ(fileBytes(dir.filePath("users-own-file")), QByteArray("mine"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+// --- The one writer -----------------------------------------------------------------------
+
+QList<common::RecordField> record(const QStringList& texts) {
+    QList<common::RecordField> fields;
+    for (const QString& text : texts)
+        fields.append(
+            {text, common::FieldKind::Other, QStringLiteral("Field %1").arg(fields.size() + 1)});
+    return fields;
+}
+
+// What is written reads back as it was, or is not written and the reason names the field.
+TEST(RecordWriter, WritesOnlyWhatReadsBackAsWrittenAndOtherwiseSaysWhichFieldAndWhy) {
+    const QString tooLong(common::kMaxFieldBytes + 1, QLatin1Char('x'));
+    const struct {
+        QStringList texts;
+        const char* refusal; // empty: written
+    } cases[] = {
+        {{"The \"Best\" FM", "\"quoted at both ends\"", "a,b", "line\r\nbreak"}, ""},
+        // A title that would plant a local address in the next field.
+        {{"Nice FM\",\"B\",\"file:///dev/zero", "http://127.0.0.1/legit.mp3"},
+         "Field 1 holds a double quote"},
+        {{"\"Quoted\", name", "x"}, "Field 1 holds a double quote"},
+        {{"ok", "ends in a quote then a break\"\n"}, "Field 2 holds a double quote"},
+        {{"ok", QString(QChar(0xD800)) + "half a pair"}, "Field 2 holds a broken character"},
+        {{tooLong}, "Field 1 is longer than"},
+        {QStringList(20, QString(common::kMaxFieldBytes, QLatin1Char('y'))),
+         "longer than the 1 MiB a data file holds"},
+    };
+    for (const auto& c : cases) {
+        const common::WritableRecord written = common::writableRecord(record(c.texts));
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(written.problem, QString());
+            EXPECT_EQ(common::readQuotedFields(written.line, int(c.texts.size())), c.texts);
+        } else {
+            EXPECT_TRUE(written.problem.contains(QLatin1String(c.refusal)))
+                << written.problem.toStdString();
+            EXPECT_TRUE(written.line.isEmpty());
+        }
+    }
+}
+
+// The rule every road shares: an address with a double quote is refused, a name keeps
+// none.
+TEST(RecordWriter, AnAddressWithADoubleQuoteIsRefusedWithItsLabelAndANameKeepsNone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("links.dat");
+    const QString why = common::saveRecord(
+        path, {{"Radio", common::FieldKind::Name, "The name of link 1"},
+               {"http://127.0.0.1/a\"b", common::FieldKind::Address, "The address of link 1"}});
+    EXPECT_TRUE(why.startsWith("The address of link 1 holds a double quote")) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(common::storableName("The \"Best\" FM"), "The 'Best' FM");
+}
+
 } // namespace

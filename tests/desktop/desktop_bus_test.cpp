@@ -1,6 +1,8 @@
 // The desktop session on a private session bus, seen from other connections on that bus:
 // a recording notification server and a media widget reading and setting properties.
+#include "environment.h"
 #include "fakes.h"
+#include "hostile_files.h"
 #include "private_bus.h"
 #include "wait.h"
 
@@ -15,8 +17,10 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -302,6 +306,48 @@ TEST_F(DesktopBusTest, AFloodOfCallsIsCarriedOutOnceTheWindowAnswersAfterAndOddC
     EXPECT_TRUE(session->nowPlaying().wish().isEmpty());
     EXPECT_EQ(player.vol, 50);
     EXPECT_EQ(player.calls, told);
+}
+
+// The media widgets' copy of the icon in the user's cache: whatever stands in its place or
+// in place of its folder, it is never written through, never read whole and never waited
+// on; a folder that is a link gets no copy at all.
+TEST(ProgramIconCopy, IsAFileOfItsOwnWhateverStoodInItsPlace) {
+    QTemporaryDir dir;
+    const testsupport::ScopedEnv cache("XDG_CACHE_HOME", dir.filePath("cache"));
+    const QString folder = dir.filePath("cache/org.korvant.KorvantLite");
+    const QString copy = folder + "/korvant.png";
+    const QString users = dir.filePath("users-own-file");
+    QFile icon(":/korvant.png");
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    const QByteArray expected = icon.readAll();
+    std::vector<testsupport::HostileFile> kinds(std::begin(testsupport::kHostileFiles),
+                                                std::end(testsupport::kHostileFiles));
+    kinds.push_back({"LinkToAUsersFile", [](const QString& path) {
+                         return QFile::link(QFileInfo(path).dir().filePath("../../users-own-file"),
+                                            path);
+                     }});
+    for (const testsupport::HostileFile& kind : kinds) {
+        QDir(dir.filePath("cache")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile own(users);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write("mine") == 4);
+        own.close();
+        if (!kind.make(copy))
+            continue; // no sparse files here
+        EXPECT_EQ(desktop::programIconFile(":/korvant.png"), copy) << kind.name;
+        QFile written(copy);
+        EXPECT_FALSE(QFileInfo(copy).isSymLink()) << kind.name;
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly) && written.read(1 << 20) == expected)
+            << kind.name;
+        EXPECT_EQ(own.open(QIODevice::ReadOnly) ? own.readAll() : QByteArray(), "mine")
+            << kind.name;
+    }
+    // The folder itself a link elsewhere: nothing lands there.
+    QDir(dir.filePath("cache")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("cache")) && QDir().mkpath(dir.filePath("elsewhere")));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), folder));
+    EXPECT_EQ(desktop::programIconFile(":/korvant.png"), QString());
+    EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
 }
 
 } // namespace desktop_bus_test

@@ -1,8 +1,9 @@
 // Data files under hostile conditions: a program killed in the middle of saving, a full
 // disk, a read-only data folder, huge or binary files read at start-up, things that are
 // no files in a data file's place, and files that cannot be read.
-#include "common/data_folder.h"
+#include "common/file_gate.h"
 #include "common/quoted_fields.h"
+#include "hostile_files.h"
 #include "save_contents.h"
 
 #include <QDir>
@@ -90,16 +91,14 @@ TEST(KilledWhileSaving, TheFileIsAlwaysOneWholeVersionNeverTornOrEmpty) {
     const QStringList stray = leftovers(folder.path(), {"Dornelfavs.dat"});
     RecordProperty("stray_files_after_kills", static_cast<int>(stray.size()));
     EXPECT_LE(stray.size(), kKills);
-    // Once stale, the next save removes them, but for one whose random name reads like a
-    // word (about one in twenty), which is kept as a person's copy would be.
-    QStringList wordLike;
+    // Each is named as only a save of this program names a file, and once stale the next
+    // save removes them all.
     for (const QString& name : stray) {
+        EXPECT_TRUE(common::isSaveTemporaryName(name, "Dornelfavs.dat")) << name.toStdString();
         ASSERT_TRUE(age(folder.filePath(name), 3600)) << name.toStdString();
-        if (!common::isRandomTemporarySuffix(QFileInfo(name).suffix()))
-            wordLike << name;
     }
     ASSERT_EQ(common::saveFileAtomically(path, a), QString());
-    EXPECT_EQ(leftovers(folder.path(), {"Dornelfavs.dat"}), wordLike);
+    EXPECT_EQ(leftovers(folder.path(), {"Dornelfavs.dat"}), QStringList());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -113,36 +112,35 @@ TEST(KilledWhileSaving, TheNextSaveRemovesTheStaleTemporariesOfThatFileAndNothin
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("Dornelfavs.dat");
     ASSERT_EQ(common::saveFileAtomically(path, faults::contentsA()), QString());
-    // What a save killed between naming its temporary and renaming it leaves: a file
-    // named by the same generator the save uses, holding part of a record. (Where the
-    // file system has unnamed temporary files such a window is too short for kills to
-    // hit reliably, so the test makes the leftovers itself.)
+    // What a save killed between naming its temporary and renaming it leaves: a hidden
+    // file of the save's own naming, holding part of a record. (Where the file system is
+    // quick, such a window is too short for kills to hit reliably, so the test makes the
+    // leftovers itself.)
     QStringList stray;
-    for (int i = 0; i < 3; ++i) {
-        QTemporaryFile temporary(path + ".XXXXXX");
-        temporary.setAutoRemove(false);
-        ASSERT_TRUE(temporary.open());
-        // The one in twenty that reads like a word is kept on purpose (see below).
-        if (!common::isRandomTemporarySuffix(QFileInfo(temporary.fileName()).suffix())) {
-            temporary.remove();
-            --i;
-            continue;
-        }
-        ASSERT_EQ(temporary.write(faults::contentsB().left(1000 * (i + 1))), 1000 * (i + 1));
-        temporary.close();
-        stray << QFileInfo(temporary.fileName()).fileName();
-        ASSERT_TRUE(age(temporary.fileName(), 3600));
+    for (const char* random : {"AbC123", "zzzzzz", "Q0q0Q0"}) {
+        const QString name = QStringLiteral(".korvant-save.Dornelfavs.dat.") + random;
+        ASSERT_TRUE(common::isSaveTemporaryName(name, "Dornelfavs.dat"));
+        writeFile(folder.filePath(name), faults::contentsB().left(1000 * (stray.size() + 1)));
+        ASSERT_TRUE(age(folder.filePath(name), 3600));
+        stray << name;
     }
 
-    // Names like ours that are not ours, and one of ours too recent to be stale (another
-    // copy of the program may be writing it this moment).
-    const QStringList others{
-        "Dornelfavs.dat.bak",     "Dornelfavs.dat.Backup", "Dornelfavs.dat.BACKUP",
-        "Dornelfavs.dat.abcdefg", "Dornelfavs.dat.abc12z", "Drlsets.ini.AbCdEf",
-        "xDornelfavs.dat.AbCdEf", "Dornelfavs.datAbCdEfG", "Dornelfavs.dat.Recent"};
+    // Names a person gives a copy, the temporaries of earlier versions of the program and
+    // of other files, and one of ours too recent to be stale (another copy of the program
+    // may be writing it this moment).
+    const QStringList others{"Dornelfavs.dat.bak",
+                             "Dornelfavs.dat.myCopy",
+                             "Dornelfavs.dat.oldOne",
+                             "Dornelfavs.dat.iPhone",
+                             "Dornelfavs.dat.AbCdEf",
+                             ".korvant-save.Dornelfavs.dat.abc",
+                             ".korvant-save.Dornelfavs.dat.abcdefg",
+                             ".korvant-save.Drlsets.ini.AbCdEf",
+                             "korvant-save.Dornelfavs.dat.AbCdEf",
+                             ".korvant-save.Dornelfavs.dat.Recent"};
     for (const QString& name : others) {
         writeFile(folder.filePath(name), "keep");
-        if (name != "Dornelfavs.dat.Recent") {
+        if (!name.endsWith("Recent")) {
             ASSERT_TRUE(age(folder.filePath(name), 3600));
         }
     }
@@ -150,14 +148,14 @@ TEST(KilledWhileSaving, TheNextSaveRemovesTheStaleTemporariesOfThatFileAndNothin
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     writeFile(elsewhere.filePath("target"), "keep");
-    ASSERT_TRUE(
-        QFile::link(elsewhere.filePath("target"), folder.filePath("Dornelfavs.dat.LnKtoX")));
-    ASSERT_TRUE(age(folder.filePath("Dornelfavs.dat.LnKtoX"), 3600));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("target"),
+                            folder.filePath(".korvant-save.Dornelfavs.dat.LnKtoX")));
+    ASSERT_TRUE(age(folder.filePath(".korvant-save.Dornelfavs.dat.LnKtoX"), 3600));
 
     ASSERT_EQ(common::saveFileAtomically(path, faults::contentsB()), QString());
     EXPECT_EQ(readAll(path), faults::contentsB());
     QStringList expected = others;
-    expected << "Dornelfavs.dat.LnKtoX";
+    expected << ".korvant-save.Dornelfavs.dat.LnKtoX";
     expected.sort();
     QStringList now = leftovers(folder.path(), {"Dornelfavs.dat"});
     now.sort();
@@ -407,7 +405,8 @@ const NotAFile kNotFiles[] = {
     {"NamedPipe",
      [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; },
      true},
-    {"LinkToDevZero", [](const QString& path) { return QFile::link("/dev/zero", path); }, true},
+    {"LinkToDevZero",
+     [](const QString& path) { return QFile::link(testsupport::zeroDevice(), path); }, true},
     // A regular file whose every read fails: the reader's own memory, which has nothing
     // at offset 0.
     {"LinkToAFileThatFailsEveryRead",
@@ -501,7 +500,7 @@ TEST(DataFileBytes, AHugeSparseFileGivesItsFirstMebibyteAtOnce) {
     }
     QElapsedTimer timer;
     timer.start();
-    const common::FileBytes read = common::readDataFileBytes(path);
+    const common::FileBytes read = common::readFile(path, common::FileKind::DataFile);
     RecordProperty("read_ms", static_cast<int>(timer.elapsed()));
     EXPECT_EQ(read.state, common::FileBytes::State::Read);
     EXPECT_EQ(read.bytes.size(), common::kMaxDataFileBytes);
@@ -517,6 +516,9 @@ struct ProbeRun {
     qint64 shownMs = -1;
     long peakRssKib = -1;
     long cpuMs = -1;
+    qint64 iconMs = -1;
+    QString icon;
+    long finalPeakRssKib = -1;
     QString linksMenu;
     QStringList messages;
     QString output;
@@ -524,6 +526,11 @@ struct ProbeRun {
 
 // The user "nobody", whom permission bits do stop.
 constexpr uid_t kNobody = 65534;
+
+// The cache folder the probe's copy of the icon goes to: "cache" beside `folder`.
+QString iconCopy(const QString& folder) {
+    return folder + "/../cache/org.korvant.KorvantLite/korvant.png";
+}
 
 // Runs the start-up probe on `folder`; a start-up that hangs is killed at the deadline.
 // `asNobody` (when run as root) runs it as an ordinary user.
@@ -536,6 +543,7 @@ ProbeRun startUp(const QString& folder, const QStringList& extra = {}, bool asNo
         });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CACHE_HOME", QDir::cleanPath(folder + "/../cache"));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(KORVANT_STARTUP_PROBE), QStringList{folder} + extra);
     ProbeRun run;
@@ -558,13 +566,22 @@ ProbeRun startUp(const QString& folder, const QStringList& extra = {}, bool asNo
             run.cpuMs = value.toLong();
         else if (line.startsWith("links_menu "))
             run.linksMenu = value;
+        else if (line.startsWith("icon_ms "))
+            run.iconMs = value.toLongLong();
+        else if (line.startsWith("icon "))
+            run.icon = value;
+        else if (line.startsWith("final_peak_rss_kib "))
+            run.finalPeakRssKib = value.toLong();
         else if (line.startsWith("message "))
             run.messages << value;
     }
     return run;
 }
 
-const QStringList kStartUpFiles{"Drlsets.ini", "Dornelfavs.dat", "links.dat", "stationbanner.jpg"};
+// What a start-up reads (strace of the program: these, the Qt libraries and fonts), and
+// the media widgets' copy of the icon that it reads and writes once on the session bus.
+const QStringList kStartUpFiles{"Drlsets.ini", "Dornelfavs.dat", "links.dat", "stationbanner.jpg",
+                                "korvant.ini"};
 
 class HostileDataFolder : public ::testing::TestWithParam<NotAFile> {
 protected:
@@ -572,13 +589,28 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         folder = tmp.filePath("Dornel");
         ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(iconCopy(folder)).path()));
     }
     void record(const ProbeRun& run) {
         RecordProperty("shown_ms", static_cast<int>(run.shownMs));
         RecordProperty("peak_rss_kib", static_cast<int>(run.peakRssKib));
         RecordProperty("cpu_ms", static_cast<int>(run.cpuMs));
-        std::printf("shown after %lld ms, peak %ld KiB, %ld ms of processor time\n",
-                    static_cast<long long>(run.shownMs), run.peakRssKib, run.cpuMs);
+        RecordProperty("icon_ms", static_cast<int>(run.iconMs));
+        std::printf("shown after %lld ms, peak %ld KiB, %ld ms of processor time; icon copy "
+                    "after %lld ms more, peak %ld KiB\n",
+                    static_cast<long long>(run.shownMs), run.peakRssKib, run.cpuMs,
+                    static_cast<long long>(run.iconMs), run.finalPeakRssKib);
+        // A second is the goal; these bounds leave room for a busy machine, not for a
+        // reader that blocks or reads on.
+        EXPECT_LT(run.shownMs, 15000);
+        EXPECT_LT(run.iconMs, 15000);
+        EXPECT_LT(run.finalPeakRssKib, 400 * 1024);
+        // The copy of the icon is a file of the program's own, never something written
+        // through a link.
+        if (!run.icon.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(run.icon).isFile() && !QFileInfo(run.icon).isSymLink())
+                << standing(run.icon).toStdString();
+        }
     }
     QTemporaryDir tmp;
     QString folder;
@@ -595,26 +627,25 @@ TEST_P(HostileDataFolder, TheWindowAppearsAtOnceAndOneMessageNamesEveryFileNotRe
     }
     for (const QString& name : kStartUpFiles)
         ASSERT_TRUE(GetParam().make(folder + "/" + name)) << name.toStdString();
+    ASSERT_TRUE(GetParam().make(iconCopy(folder)));
     QStringList before;
     for (const QString& name : kStartUpFiles)
         before << standing(folder + "/" + name);
     const ProbeRun run = startUp(folder, {"save"}, asNobody);
     ASSERT_TRUE(run.finished) << "start-up hung or failed:\n" << run.output.toStdString();
     record(run);
-    // A second is the goal; this bound leaves room for a busy machine, not for a reader
-    // that blocks or reads on.
-    EXPECT_LT(run.shownMs, 15000);
     ASSERT_GE(run.messages.size(), 1) << run.output.toStdString();
     const QString& startUpMessage = run.messages.first();
     for (const QString& name : kStartUpFiles)
         EXPECT_EQ(startUpMessage.count(name), 1)
             << name.toStdString() << " in: " << startUpMessage.toStdString();
     EXPECT_EQ(run.linksMenu, "PindleChat") << "the links menu lost its title";
-    // Then the two saves each refuse with a reason of their own, and nothing was replaced.
+    // Then the three saves each refuse with a reason of their own, and nothing was replaced.
     const QStringList saves = run.messages.mid(1);
-    ASSERT_EQ(saves.size(), 2) << run.output.toStdString();
+    ASSERT_EQ(saves.size(), 3) << run.output.toStdString();
     EXPECT_TRUE(saves[0].contains("Dornelfavs.dat")) << saves[0].toStdString();
     EXPECT_TRUE(saves[1].contains("Drlsets.ini")) << saves[1].toStdString();
+    EXPECT_TRUE(saves[2].contains("korvant.ini")) << saves[2].toStdString();
     QStringList after;
     for (const QString& name : kStartUpFiles)
         after << standing(folder + "/" + name);
@@ -626,19 +657,27 @@ INSTANTIATE_TEST_SUITE_P(StartUp, HostileDataFolder, ::testing::ValuesIn(kNotFil
                              return std::string(param.param.name);
                          });
 
-TEST_F(HostileDataFolder, AHugeSparseFavouritesFileStillShowsTheWindowAtOnce) {
-    {
-        QFile file(folder + "/Dornelfavs.dat");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("\"Radio\","), 8);
-        if (!file.resize(20LL * 1024 * 1024 * 1024))
-            GTEST_SKIP() << "this file system holds no 20 GB sparse file";
-    }
+TEST_F(HostileDataFolder, HugeSparseFilesInPlaceOfEveryFileStillShowTheWindowAtOnce) {
+    const auto sparse = [](const QString& path, const QByteArray& start) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() &&
+               file.resize(20LL * 1024 * 1024 * 1024);
+    };
+    if (!sparse(folder + "/Dornelfavs.dat", "\"Radio\","))
+        GTEST_SKIP() << "this file system holds no 20 GB sparse file";
+    for (const QString& name : kStartUpFiles)
+        ASSERT_TRUE(name == "Dornelfavs.dat" || sparse(folder + "/" + name, {}));
+    ASSERT_TRUE(sparse(iconCopy(folder), {}));
     const ProbeRun run = startUp(folder);
     ASSERT_TRUE(run.finished) << "start-up hung or failed:\n" << run.output.toStdString();
     record(run);
-    EXPECT_LT(run.shownMs, 15000);
-    EXPECT_EQ(run.messages, QStringList()) << "a regular file is no unreadable one";
+    // A data file is read as far as its first mebibyte; the picture and the options are
+    // refused as larger than such a file can be, with the reason.
+    ASSERT_EQ(run.messages.size(), 1) << run.output.toStdString();
+    for (const char* name : {"stationbanner.jpg", "korvant.ini"})
+        EXPECT_EQ(run.messages.first().count(name), 1) << run.messages.first().toStdString();
+    EXPECT_TRUE(run.messages.first().contains("larger than")) << run.messages.first().toStdString();
+    EXPECT_FALSE(run.icon.isEmpty());
 }
 
 } // namespace

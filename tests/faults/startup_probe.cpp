@@ -1,14 +1,18 @@
 // Starts the main window over the platform fakes on the data folder named on the command
 // line, as the program does, and reports on standard output once the window is on the
 // screen: how long that took, the peak memory and processor time so far, the links
-// menu's title and every message shown. With "save" after the folder it then saves the
-// favourites and the start-up options and reports the messages of those saves too.
+// menu's title and every message shown. It then makes the media widgets' copy of the
+// icon in the cache, as joining the session bus does, and reports how long that took.
+// With "save" after the folder it then saves the favourites, the start-up options and a
+// recording option, and reports the messages of those saves too.
 // The test that runs it bounds it in time, so a start-up that hangs fails the test
 // instead of hanging it.
 #include "fakes.h"
 
 #include "app/frm_tanro.h"
+#include "desktop/desktop_session.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -69,10 +73,20 @@ int main(int argc, char** argv) {
     std::printf("cpu_ms %ld\n", cpuMs);
     std::printf("links_menu %s\n", window.mnuPstuff->title().toUtf8().constData());
     printMessages(messages, 0);
+    QElapsedTimer icon;
+    icon.start();
+    const QString iconFile = desktop::programIconFile(QStringLiteral(":/korvant.png"));
+    std::printf("icon_ms %lld\n", static_cast<long long>(icon.elapsed()));
+    std::printf("icon %s\n", iconFile.toUtf8().constData());
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("final_peak_rss_kib %ld\n", usage.ru_maxrss);
     if (save) {
         const std::size_t before = messages.shown.size();
         window.cmdSavefavs_Click();
         window.Command1_Click();
+        for (QAction* entry : window.findChildren<QAction*>())
+            if (entry->text() == QLatin1String("New File At Each Title"))
+                entry->trigger();
         std::printf("saved\n");
         printMessages(messages, before);
     }

@@ -38,10 +38,11 @@ protected:
         return file.fileName();
     }
     // Ten slots that a playlist carries unchanged: commas, quotes, '&' and other scripts.
+    // (A double quote in a name is a ' from the moment it enters a field.)
     static Slots tenStations() {
         Slots s;
         for (int i = 0; i < favourites::kSlots; ++i)
-            s[i] = {QString::fromUtf8("Station %1, \"Caf\u00e9\" & \u65e5\u672c").arg(i),
+            s[i] = {QString::fromUtf8("Station %1, 'Caf\u00e9' & \u65e5\u672c").arg(i),
                     QStringLiteral("http://127.0.0.1:8000/live%1?a=1&b=2").arg(i)};
         s[3].name.clear();
         s[9].url = QStringLiteral("https://127.0.0.1/ten.mp3");

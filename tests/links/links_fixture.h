@@ -63,9 +63,10 @@ protected:
     QString dataFolder() const { return folder.path() + "/Dornel/"; }
     QString linksFile() const { return dataFolder() + "links.dat"; }
 
-    void writeLinksFile(const QByteArray& bytes) {
+    void writeLinksFile(const QByteArray& bytes) { writeDataFile("links.dat", bytes); }
+    void writeDataFile(const QString& name, const QByteArray& bytes) {
         QDir().mkpath(dataFolder());
-        QFile file(linksFile());
+        QFile file(dataFolder() + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }

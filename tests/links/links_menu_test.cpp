@@ -1,4 +1,5 @@
 // The five entries of the links menu and the help picture.
+#include "hostile_files.h"
 #include "links_fixture.h"
 
 #include <QGroupBox>
@@ -197,6 +198,7 @@ TEST_F(LinksMenuEntries, TheMenuItselfDoesNothing) {
 }
 
 TEST_F(LinksMenuEntries, TheHelpPictureOpensTheHelpFileInTheEditorWithTheNormalWindowStyle) {
+    writeDataFile("help.txt", "Help.\n");
     makeLinks().Picture3_Click();
     ASSERT_EQ(shell.launches.size(), 1u);
     EXPECT_EQ(shell.launches[0].first, "notepad.exe " + dataFolder() + "help.txt");
@@ -206,10 +208,27 @@ TEST_F(LinksMenuEntries, TheHelpPictureOpensTheHelpFileInTheEditorWithTheNormalW
 }
 
 TEST_F(LinksMenuEntries, AHelpFileThatCannotBeOpenedIsReportedWithItsPath) {
+    writeDataFile("help.txt", "Help.\n");
     shell.succeed = false;
     makeLinks().Picture3_Click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].prompt.contains(dataFolder() + "help.txt"));
+}
+
+// The editor would hang on a pipe or swamp itself on endless or huge files: none reaches it.
+TEST_F(LinksMenuEntries, AHelpFileThatIsNoFileToReadIsNeverHandedToTheEditor) {
+    QDir().mkpath(dataFolder());
+    for (const testsupport::HostileFile& hostile : testsupport::kHostileFiles) {
+        QFile::remove(dataFolder() + "help.txt");
+        if (!hostile.make(dataFolder() + "help.txt"))
+            continue; // no sparse files here; the others still count
+        messages.shown.clear();
+        makeLinks().Picture3_Click();
+        EXPECT_TRUE(shell.launches.empty()) << hostile.name;
+        ASSERT_EQ(messages.shown.size(), 1u) << hostile.name;
+        EXPECT_TRUE(messages.shown[0].prompt.contains(": it is"))
+            << messages.shown[0].prompt.toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include "hostile_files.h"
 #include "wait.h"
 
 namespace {
@@ -70,6 +71,21 @@ TEST(GstMediaPlayer, MissingOrNonAudioLocalFilesFailWithAReason) {
     player.setURL(text.fileName());
     EXPECT_TRUE(waitFor([&] { return player.playState() == platform::psReady; }, 5000));
     EXPECT_EQ(player.status(), "Not an audio stream");
+
+    // Whatever stands at a local address, as a playlist or as a sound file, the player
+    // neither waits on it nor reads it whole: it says what it is at once.
+    for (const testsupport::HostileFile& hostile : testsupport::kHostileFiles) {
+        for (const QString name : {"list.m3u", "song.mp3"}) {
+            const QString path = dir.filePath(QString::fromLatin1(hostile.name) + name);
+            if (!hostile.make(path))
+                continue; // no sparse files here
+            player.setURL(path);
+            EXPECT_TRUE(waitFor([&] { return player.playState() == platform::psReady; }, 10000))
+                << hostile.name << name.toStdString();
+            EXPECT_TRUE(player.status().contains("it is"))
+                << hostile.name << name.toStdString() << ": " << player.status().toStdString();
+        }
+    }
 }
 
 TEST(GstMediaPlayer, StopAndPlayWithNothingToPlayAreHarmless) {

@@ -49,6 +49,39 @@ TEST(TagText, Utf8IsKeptAndOtherBytesAreReadAsWindows1252) {
     EXPECT_EQ(platform::decodeTagText(QByteArray("a\0b", 3)), "ab");
 }
 
+// An ICY stream's titles reach GStreamer rewritten as UTF-8 decoded as the data files are,
+// the audio unchanged at the same places, however the stream arrives in pieces.
+TEST(TagText, InBandTitlesAreRewrittenAsUtf8AndTheAudioKeepsItsPlace) {
+    constexpr int kInterval = 16;
+    const QByteArray audio(kInterval, 'a');
+    const auto block = [](const QByteArray& text) {
+        QByteArray padded = text;
+        padded.resize((text.size() + 15) / 16 * 16, '\0');
+        return char(padded.size() / 16) + padded;
+    };
+    const QByteArray bom = "StreamTitle='\xFF\xFE invalid \xC3( utf8';StreamUrl='\xE9';";
+    const QByteArray utf8 = "StreamTitle='Caf\xC3\xA9';";
+    const QByteArray stream = audio + block(bom) + audio + QByteArray(1, '\0') + audio +
+                              block(utf8) + audio +
+                              block("StreamTitle='" + QByteArray(4000, '\xE9') + "';");
+    const QByteArray expected =
+        audio + block("StreamTitle='\xC3\xBF\xC3\xBE invalid \xC3\x83( utf8';StreamUrl='\xE9';") +
+        audio + QByteArray(1, '\0') + audio + block(utf8) + audio;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+        platform::IcyTitleRewriter rewriter(kInterval);
+        QByteArray out;
+        for (qsizetype at = 0; at < stream.size(); at += piece)
+            out += rewriter.feed(stream.mid(at, piece));
+        EXPECT_EQ(out.left(expected.size()), expected) << piece;
+        // A title too long for a block once it is UTF-8 is cut at a character to fit.
+        const QByteArray last = out.mid(expected.size());
+        ASSERT_EQ(last.size(), 1 + 255 * 16) << piece;
+        EXPECT_EQ(QString::fromUtf8(last.mid(1)).remove(QChar(0)),
+                  "StreamTitle='" + QString(2033, QChar(0xE9)))
+            << piece;
+    }
+}
+
 TEST(TagText, ATitleIsOneCappedLineWithoutControlsOrDirectionOverrides) {
     EXPECT_EQ(platform::decodeTagText("Artist\r\n - \x1b[2JSong\t\xE2\x80\xAE"
                                       "3pm.exe"),

@@ -52,6 +52,26 @@ TEST(PlaylistParsing, XspfReadsTrackLocations) {
               QStringList({"http://a.example/1", "http://b.example/2"}));
 }
 
+// ASX in the wild is seldom XML: what such lists hold still plays.
+TEST(PlaylistParsing, AsxThatIsNotXmlStillGivesItsAddresses) {
+    const struct {
+        const char* body;
+        QStringList urls;
+    } cases[] = {
+        {"<asx><entry><ref href=http://a.example/1?x=1&y=2></entry></ASX>",
+         {"http://a.example/1?x=1&y=2"}},
+        {"<ASX><Entry><TITLE>x</title><Ref HREF=\"http://a.example/2\"></ENTRY></asx>",
+         {"http://a.example/2"}},
+        {"<asx><entry><ref href='http://a.example/3'><entry><ref href='http://a.example/4'>",
+         {"http://a.example/3", "http://a.example/4"}},
+        {"junk <<< <asx><entry selected><ref href=\"http://a.example/5\"/></entry></asx>"
+         "<asx><entryref href=\"http://a.example/6\"/></asx>",
+         {"http://a.example/5", "http://a.example/6"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(urls(parsePlaylist(c.body, "video/x-ms-asf", remote)), c.urls) << c.body;
+}
+
 TEST(PlaylistParsing, KindComesFromContentTypeThenBodyThenName) {
     EXPECT_EQ(kindFromContentType("audio/x-scpls; charset=utf-8"), Kind::Pls);
     EXPECT_EQ(kindFromContentType("Audio/X-MpegURL"), Kind::M3u);

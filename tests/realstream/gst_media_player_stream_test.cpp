@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -152,6 +154,17 @@ TEST_F(LiveStream, ShoutcastStyleServerPlaysWithItsNameAndWindows1252TitlesDecod
         [&] { return player.status() == QString::fromUtf8("Playing: Relay Radio - € 5 – Café"); },
         15000))
         << player.status().toStdString();
+    // Bytes that GStreamer itself would read as UTF-16 ("椠癮污..."), as a title and as the
+    // name of a recording's file.
+    relay.title = "\xFF\xFE invalid \xC3( utf8";
+    const QString expected = QString::fromUtf8("ÿþ invalid Ã( utf8");
+    EXPECT_TRUE(waitFor([&] { return player.title() == expected; }, 15000))
+        << player.status().toStdString();
+    QTemporaryDir recordings;
+    player.startRecording({recordings.path(), "Relay", true});
+    EXPECT_TRUE(waitFor([&] { return !player.recording().file.isEmpty(); }, 15000));
+    EXPECT_EQ(QFileInfo(player.recording().file).completeBaseName(), expected);
+    player.stopRecording();
 }
 
 TEST_F(LiveStream, RedirectedAddressPlaysTheMountItLeadsTo) {
@@ -469,14 +482,23 @@ TEST_F(FailingAddress, AllEntriesOfAPlaylistFailingReportsTheLastReason) {
     EXPECT_TRUE(web.requests.contains("/missing.mp3"));
 }
 
-TEST_F(FailingAddress, PlaylistsThatNameThemselvesEndAfterABoundedNumberOfFetches) {
+TEST_F(FailingAddress, APlaylistIsFetchedOnceWhateverLeadsBackToIt) {
     TinyHttpServer web;
     QByteArray body = "#EXTM3U\n";
     for (int i = 0; i < 64; ++i)
         body += web.url("/bomb.m3u").toUtf8() + "\n";
     web.pages["/bomb.m3u"] = {"audio/x-mpegurl", body};
-    expectFailure(web.url("/bomb.m3u"), "Too many nested playlists");
-    EXPECT_LE(web.requests.size(), 64);
+    expectFailure(web.url("/bomb.m3u"), "The playlist leads back to itself");
+    EXPECT_EQ(web.requests, QStringList({"/bomb.m3u"}));
+    // Entries relative to a list that the server answers for every name: the one they
+    // name is fetched once as a stream and once as a list, then never again.
+    QByteArray spaced;
+    while (spaced.size() < 200 * 1024)
+        spaced += "<location>" + QByteArray(9000, ' ') + "x";
+    web.requests.clear();
+    web.pages["/list.xspf"] = web.pages["/x"] = {"application/xspf+xml", spaced};
+    expectFailure(web.url("/list.xspf"), "The playlist leads back to itself");
+    EXPECT_EQ(web.requests, QStringList({"/list.xspf", "/x", "/x"}));
 }
 
 TEST_F(FailingAddress, EndlessHeaderLineIsGivenUpOnAtOnceWithItsConnectionClosed) {

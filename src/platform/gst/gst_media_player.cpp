@@ -1,4 +1,5 @@
 #include "platform/gst/gst_media_player.h"
+#include "common/file_gate.h"
 #include "platform/gst/stream_tap.h"
 #include "playlists/playlist.h"
 
@@ -194,6 +195,18 @@ void GstMediaPlayer::playEntry(const StreamEntry& entry) {
     if (const std::optional<QString> why = pipeline_.ensureCreated(trust_.database())) {
         showFailure(*why);
         return;
+    }
+    // GStreamer opens a local file on this thread and would wait there for a named pipe's
+    // writer for good: only a regular file goes to the pipeline.
+    if (entry.url.isLocalFile()) {
+        const common::FileBytes look =
+            common::checkFile(entry.url.toLocalFile(), common::FileKind::SoundFile);
+        if (look.state != common::FileBytes::State::Read) {
+            fail({look.state == common::FileBytes::State::Missing
+                      ? QStringLiteral("File not found")
+                      : QStringLiteral("Cannot play this file: %1").arg(look.why)});
+            return;
+        }
     }
     pipeline_.load(entry.url);
     recorder_.newLoad();

@@ -203,6 +203,11 @@ void PlaybinPipeline::onElementAdded(GstElement* bin, GstElement*, GstElement* e
     auto* pipeline = static_cast<PlaybinPipeline*>(self);
     if (pipeline->elementWatcher_)
         pipeline->elementWatcher_(element);
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory != nullptr &&
+        g_strcmp0(gst_plugin_feature_get_name(reinterpret_cast<GstPluginFeature*>(factory)),
+                  "icydemux") == 0)
+        decodeIcyTitlesOurWay(element);
     if (!pipeline->remoteEntry_.load() || !GST_IS_URI_HANDLER(element))
         return;
     auto* handler = reinterpret_cast<GstURIHandler*>(element);

@@ -3,7 +3,7 @@
 #include "platform/gst/tls_trust.h"
 #include "playlists/playlist.h"
 
-#include <QFile>
+#include "common/file_gate.h"
 
 namespace platform {
 
@@ -25,6 +25,7 @@ PlaylistResolver::~PlaylistResolver() {
 
 void PlaylistResolver::begin(const QUrl& url) {
     triesLeft_ = maxTriesPerOpen;
+    fetched_.clear();
     pending_.push_back({url, 0, false});
 }
 
@@ -47,6 +48,10 @@ void PlaylistResolver::next() {
     }
     const StreamEntry entry = pending_.front();
     pending_.pop_front();
+    if (fetched_.contains(entry.url)) {
+        fail(QStringLiteral("The playlist leads back to itself"));
+        return;
+    }
     if (playlists::kindFromName(entry.url) != playlists::Kind::None && !entry.fetched)
         fetch(entry);
     else
@@ -66,18 +71,16 @@ void PlaylistResolver::fetch(const StreamEntry& entry) {
     current_ = entry;
     StreamEntry fetched = entry;
     fetched.fetched = true;
+    fetched_.insert(entry.url);
     if (entry.url.isLocalFile()) {
-        QFile file(entry.url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly)) {
+        const common::FileBytes file =
+            common::readFile(entry.url.toLocalFile(), common::FileKind::Playlist);
+        if (file.state == common::FileBytes::State::Read)
+            onBody(file.bytes, {}, fetched);
+        else if (file.state == common::FileBytes::State::Missing)
             fail(QStringLiteral("File not found"));
-            return;
-        }
-        const QByteArray body = file.read(playlists::maxBodyBytes + 1);
-        if (body.size() > playlists::maxBodyBytes) {
-            fail(QStringLiteral("Not an audio stream"));
-            return;
-        }
-        onBody(body, {}, fetched);
+        else
+            fail(QStringLiteral("Not an audio stream: %1").arg(file.why));
         return;
     }
     PlaylistFetch::Options options;
@@ -110,6 +113,7 @@ void PlaylistResolver::fetch(const StreamEntry& entry) {
 void PlaylistResolver::onFetched(const PlaylistFetch::Result& result, const StreamEntry& entry) {
     StreamEntry resolved = entry;
     resolved.url = result.url; // after redirects, for relative entries
+    fetched_.insert(result.url);
     switch (result.outcome) {
     case PlaylistFetch::Outcome::Audio:
         play(resolved);

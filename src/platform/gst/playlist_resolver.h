@@ -4,6 +4,7 @@
 #include "platform/gst/playlist_fetch.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <deque>
 #include <functional>
@@ -22,7 +23,8 @@ struct StreamEntry {
 // Turns one address into the stream entries to try, in order: playlists (.pls, .m3u, .asx,
 // .xspf, or any address whose body turns out to be one) are read with the bounded fetch,
 // nested up to a depth, and their entries tried first to last. Nested playlists multiply,
-// so one address leads to at most a fixed number of fetches and streams.
+// so one address leads to at most a fixed number of fetches and streams, and an address
+// fetched as a playlist is fetched once: an entry that leads back to it is not tried.
 class PlaylistResolver {
 public:
     struct Callbacks {
@@ -65,6 +67,7 @@ private:
     std::deque<StreamEntry> pending_;
     StreamEntry current_;
     int triesLeft_ = 0;
+    QSet<QUrl> fetched_; // addresses fetched as playlists since begin(), redirects included
     QPointer<PlaylistFetch> fetch_;
     unsigned generation_ = 0; // bumped by clear(); answers of older fetches are dropped
 };
