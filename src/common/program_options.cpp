@@ -13,6 +13,8 @@ namespace {
 const QString kNotificationsKey = QStringLiteral("notifications");
 const QString kRecordingFolderKey = QStringLiteral("recordingFolder");
 const QString kRecordingFilePerTitleKey = QStringLiteral("recordingFilePerTitle");
+const QString kTitleSearchEngineKey = QStringLiteral("titleSearchEngine");
+const QString kStartAtLoginKey = QStringLiteral("startAtLogin");
 
 // A boolean as the file holds it, or `otherwise` when it holds none.
 bool flag(const QSettings& file, const QString& key, bool otherwise) {
@@ -75,6 +77,10 @@ ProgramOptions readProgramOptions(const QString& path) {
     if (options.recordingFolder.isEmpty())
         options.recordingFolder = defaultRecordingFolder();
     options.recordingFilePerTitle = flag(file, kRecordingFilePerTitleKey, false);
+    const QVariant engine = file.value(kTitleSearchEngineKey);
+    if (engine.typeId() == QMetaType::QString)
+        options.titleSearchEngine = engine.toString().trimmed().left(64);
+    options.startAtLogin = flag(file, kStartAtLoginKey, false);
     return options;
 }
 
@@ -88,6 +94,14 @@ QString saveRecordingFolder(const QString& path, const QString& folder) {
 
 QString saveRecordingFilePerTitle(const QString& path, bool on) {
     return save(path, kRecordingFilePerTitleKey, on);
+}
+
+QString saveTitleSearchEngine(const QString& path, const QString& engine) {
+    return save(path, kTitleSearchEngineKey, engine);
+}
+
+QString saveStartAtLogin(const QString& path, bool on) {
+    return save(path, kStartAtLoginKey, on);
 }
 
 } // namespace common
