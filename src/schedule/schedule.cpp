@@ -21,20 +21,28 @@ qint64 steadyMilliseconds() {
         .count();
 }
 
+Schedule::Clocks withSystemClocks(Schedule::Clocks clocks) {
+    if (!clocks.wall)
+        clocks.wall = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!clocks.zone)
+        clocks.zone = [] { return QTimeZone::systemTimeZone(); };
+    if (!clocks.steady)
+        clocks.steady = steadyMilliseconds;
+    if (!clocks.toneFile)
+        clocks.toneFile = [](QString* why) { return wakeToneFile(why); };
+    return clocks;
+}
+
 } // namespace
 
 Schedule::Schedule(platform::MediaPlayer& player, const QString& dataFolder, Hooks hooks,
                    QObject* parent)
-    : Schedule(player, dataFolder, std::move(hooks),
-               {[] { return QDateTime::currentDateTimeUtc(); },
-                [] { return QTimeZone::systemTimeZone(); }, steadyMilliseconds, wakeToneFile},
-               parent) {}
+    : Schedule(player, dataFolder, std::move(hooks), Clocks{}, parent) {}
 
 Schedule::Schedule(platform::MediaPlayer& player, const QString& dataFolder, Hooks hooks,
                    Clocks clocks, QObject* parent)
-    : QObject(parent), hooks_(std::move(hooks)), toneFile_(std::move(clocks.toneFile)),
-      scheduler_(dataFolder + QLatin1String(kScheduleFileName), std::move(clocks.wall),
-                 std::move(clocks.zone)),
+    : QObject(parent), hooks_(std::move(hooks)), clocks_(withSystemClocks(std::move(clocks))),
+      scheduler_(dataFolder + QLatin1String(kScheduleFileName), clocks_.wall, clocks_.zone),
       actions_(player,
                {hooks_.playSlot, [this](int slot) { return station(slot); },
                 [this](int slot) {
@@ -42,10 +50,10 @@ Schedule::Schedule(platform::MediaPlayer& player, const QString& dataFolder, Hoo
                 },
                 hooks_.recordingRequest,
                 [this](QString* why) {
-                    tone_ = toneFile_ ? toneFile_(why) : QString();
+                    tone_ = clocks_.toneFile(why);
                     return tone_;
                 }},
-               std::move(clocks.steady)) {
+               clocks_.steady) {
     connect(&scheduler_, &Scheduler::due, &actions_, &ScheduleActions::carryOut);
     connect(&scheduler_, &Scheduler::missed, this, [this](const Entry& entry, const QDateTime& at) {
         tell(tr("Missed: %1").arg(Words::what(entry, station(entry.slot))),
@@ -76,8 +84,8 @@ void Schedule::start() {
     bool wakes = false;
     for (const Entry& e : scheduler_.entries())
         wakes = wakes || (e.enabled && e.action == Action::Wake);
-    if (wakes && toneFile_)
-        tone_ = toneFile_(nullptr);
+    if (wakes)
+        tone_ = clocks_.toneFile(nullptr);
     // The program may have moved since the entry was written: it names this one.
     if (common::readProgramOptions(hooks_.optionsFile).startAtLogin &&
         common::readDataFileBytes(autostartFile()).bytes != autostartEntry(hooks_.program))

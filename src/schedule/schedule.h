@@ -35,7 +35,7 @@ public:
         // Tells the user the options file could not be saved (its name and why).
         std::function<void(const QString& fileName, const QString& why)> reportSaveFailure;
     };
-    // Clocks other than the system's, for tests.
+    // Clocks other than the system's, for tests; each left empty is the system's.
     struct Clocks {
         Scheduler::WallClock wall;
         Scheduler::Zone zone;
@@ -79,7 +79,7 @@ private:
     QString setStartAtLogin(bool on);
 
     Hooks hooks_;
-    std::function<QString(QString* why)> toneFile_;
+    Clocks clocks_;
     mutable QString tone_;
     Scheduler scheduler_;
     ScheduleActions actions_;

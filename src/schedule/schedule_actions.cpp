@@ -99,14 +99,20 @@ void ScheduleActions::record(int slot, std::chrono::milliseconds length) {
         return;
     }
     recordingSeen_ = true;
-    recordingUntil_.start(int(std::min<qint64>(length.count(), std::numeric_limits<int>::max())));
+    // The length counts from the first sound: what arrives while the station connects and
+    // fills its buffer is the server's burst, not time of the station's own.
+    recordingLength_ = int(std::min<qint64>(length.count(), std::numeric_limits<int>::max()));
+    if (player_.playState() == platform::psPlaying)
+        recordingUntil_.start(recordingLength_);
     const qint64 minutes = (length.count() + 59999) / 60000;
     tell(tr("Recording %1").arg(station), tr("Recording %1 for %n min.", nullptr, int(minutes)).arg(station),
          tr("Recording %1 (scheduled)").arg(station));
 }
 
 void ScheduleActions::endRecording() {
+    // Over before the player is told, so that its news is not taken for an early end.
     recordingUntil_.stop();
+    recordingSeen_ = false;
     const bool stillOurs = player_.URL() == recordingUrl_;
     if (player_.recording().active)
         player_.stopRecording();
@@ -119,7 +125,6 @@ void ScheduleActions::endRecording() {
     // A station the recording started stops with it; one the user was listening to plays on.
     if (recordingStarted_ && stillOurs && busy(player_.playState()))
         player_.controls().stop();
-    recordingSeen_ = false;
 }
 
 void ScheduleActions::stop() {
@@ -135,8 +140,10 @@ void ScheduleActions::stop() {
 }
 
 void ScheduleActions::followPlayer() {
+    if (recordingSeen_ && !recordingUntil_.isActive() && player_.playState() == platform::psPlaying)
+        recordingUntil_.start(recordingLength_);
     // A recording that ended before its time (the user, a full disk, the station gone).
-    if (isRecording() && recordingSeen_ && !player_.recording().active) {
+    if (recordingSeen_ && !player_.recording().active) {
         recordingUntil_.stop();
         recordingSeen_ = false;
         const QString error = player_.recording().error;

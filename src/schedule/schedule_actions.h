@@ -40,7 +40,8 @@ public:
     // What the schedule last did, while it still describes what plays; empty otherwise.
     QString note() const { return note_; }
     WakeUp& wakeUp() { return wakeUp_; }
-    bool isRecording() const { return recordingUntil_.isActive(); }
+    // A timed recording is under way (its length counts from the station's first sound).
+    bool isRecording() const { return recordingSeen_; }
 
 signals:
     // A short summary and a sentence for a desktop notification.
@@ -67,7 +68,8 @@ private:
     QString recording_;         // the station being recorded
     QString recordingUrl_;      // its address
     bool recordingStarted_ = false; // this recording started the station
-    bool recordingSeen_ = false;    // the player has said it records
+    bool recordingSeen_ = false;    // a timed recording is under way and the player records
+    int recordingLength_ = 0;       // ms, from the first sound
 };
 
 } // namespace schedule
