@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+#include <utility>
 
 namespace desktop {
 
@@ -17,6 +18,11 @@ Announcer::Announcer(QDBusConnection connection, QString iconUrl, QObject* paren
 void Announcer::announce(const QString& summary, const QString& body) {
     if (!connection_.isConnected())
         return;
+    // One that comes while a call is unanswered waits for its id, so that it too replaces.
+    if (waiting_) {
+        queued_ = {summary, body};
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
@@ -26,12 +32,18 @@ void Announcer::announce(const QString& summary, const QString& body) {
     hints.insert(QStringLiteral("category"), QStringLiteral("x-korvant.schedule"));
     call << QString::fromLatin1(common::kApplicationName) << lastId_ << iconUrl_
          << cleanedTitle(summary) << Notifier::bodyFor(body) << QStringList() << hints << -1;
+    waiting_ = true;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
         if (!reply.isError())
             lastId_ = reply.value();
+        waiting_ = false;
+        if (queued_) {
+            const auto [nextSummary, nextBody] = *std::exchange(queued_, std::nullopt);
+            announce(nextSummary, nextBody);
+        }
     });
 }
 

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace desktop {
 
@@ -25,6 +27,8 @@ private:
     QDBusConnection connection_;
     QString iconUrl_;
     uint lastId_ = 0;
+    bool waiting_ = false; // a Notify call is unanswered
+    std::optional<std::pair<QString, QString>> queued_;
 };
 
 } // namespace desktop
