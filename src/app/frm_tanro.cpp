@@ -29,9 +29,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -92,15 +92,16 @@ frmTANRO::frmTANRO(PlatformParts parts, QWidget* parent)
     };
     schedule_ = std::make_unique<schedule::Schedule>(
         parts_.player, parts_.dataFolder,
-        schedule::Schedule::Hooks{
-            [this](int slot) { mnuSta_Click(slot); }, slotTexts(Frame3->txtStaname),
-            slotTexts(Frame3->txtStaurl), [this] { return recording_->request(); },
-            parts_.dataFolder + QLatin1String(common::kOptionsFileName),
-            QCoreApplication::applicationFilePath(),
-            [this](const QString& fileName, const QString& why) {
-                reportSaveFailure(fileName, why);
-            }});
+        schedule::Schedule::Hooks{[this](int slot) { mnuSta_Click(slot); },
+                                  slotTexts(Frame3->txtStaname), slotTexts(Frame3->txtStaurl),
+                                  [this] { return recording_->request(); },
+                                  parts_.dataFolder + QLatin1String(common::kOptionsFileName),
+                                  QCoreApplication::applicationFilePath(),
+                                  [this](const QString& fileName, const QString& why) {
+                                      reportSaveFailure(fileName, why);
+                                  }});
     schedule_->addTrayEntry(mnuMenu, mnuMenu->hyphen1);
+    connect(schedule_.get(), &schedule::Schedule::nextChanged, Frame5, &MainPanel::showNextEntry);
 
     connectHandlers();
     Frame3->cmdImport->setEnabled(false);
@@ -151,6 +152,7 @@ void frmTANRO::connectHandlers() {
     connect(Frame5->Picture3, &common::ClickLabel::clicked, this, &frmTANRO::Picture3_Click);
     connect(Frame5->Label48, &common::ClickLabel::clicked, this, &frmTANRO::Label48_Click);
     connect(Frame5->Label47, &common::ClickLabel::clicked, this, &frmTANRO::Label47_Click);
+    connect(Frame5->lblNextEntry, &common::ClickLabel::clicked, this, &frmTANRO::mnuSchedule_Click);
 
     connect(Command4, &QPushButton::clicked, this, &frmTANRO::Command4_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmTANRO::cmdExit_Click);
@@ -223,11 +225,12 @@ void frmTANRO::mnuHistory_Click() {
     // Made at the first opening, so start-up pays nothing for it.
     if (!historyWindow_)
         historyWindow_ = std::make_unique<history::HistoryWindow>(
-            history::HistoryWindow::Setup{
-                *history_, parts_.shell, parts_.dataFolder + QLatin1String(common::kOptionsFileName),
-                [this](const QString& fileName, const QString& why) {
-                    reportSaveFailure(fileName, why);
-                }},
+            history::HistoryWindow::Setup{*history_, parts_.shell,
+                                          parts_.dataFolder +
+                                              QLatin1String(common::kOptionsFileName),
+                                          [this](const QString& fileName, const QString& why) {
+                                              reportSaveFailure(fileName, why);
+                                          }},
             this);
     historyWindow_->show();
     historyWindow_->raise();

@@ -13,9 +13,9 @@
 #include "platform/tray/qt_notify_area.h"
 #include "platform/web/lazy_web_browser.h"
 #include "platform/web/qt_shell.h"
+#include "playlists/playlist_fetcher_loader.h"
 #include "schedule/autostart.h"
 #include "schedule/schedule.h"
-#include "playlists/playlist_fetcher_loader.h"
 
 #include <QApplication>
 #include <QDir>

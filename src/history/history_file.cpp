@@ -35,8 +35,8 @@ HistoryEntries parseHistory(const QByteArray& bytes, bool cutAtCap) {
         const QString title = historyText(QString::fromUtf8(fields[2]), kMaxTitleLength);
         if (!began.isValid() || title.isEmpty())
             continue;
-        entries.push_back({began, historyText(QString::fromUtf8(fields[1]), kMaxStationLength),
-                           title});
+        entries.push_back(
+            {began, historyText(QString::fromUtf8(fields[1]), kMaxStationLength), title});
     }
     return entries;
 }

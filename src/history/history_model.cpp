@@ -13,7 +13,8 @@ HistoryModel::HistoryModel(const TitleHistory& history, QObject* parent)
         beginRemoveRows({}, last, last);
     });
     connect(&history_, &TitleHistory::removedOldest, this, [this] { endRemoveRows(); });
-    connect(&history_, &TitleHistory::aboutToAddNewest, this, [this] { beginInsertRows({}, 0, 0); });
+    connect(&history_, &TitleHistory::aboutToAddNewest, this,
+            [this] { beginInsertRows({}, 0, 0); });
     connect(&history_, &TitleHistory::addedNewest, this, [this] { endInsertRows(); });
     connect(&history_, &TitleHistory::aboutToReset, this, [this] { beginResetModel(); });
     connect(&history_, &TitleHistory::wasReset, this, [this] { endResetModel(); });

@@ -27,10 +27,10 @@ std::optional<HistoryWindow::ExportTarget> askExportFile(QWidget* parent) {
     const QString text = QObject::tr("Text file (*.txt)");
     const QString csv = QObject::tr("CSV file (*.csv)");
     QString filter = text;
-    const QString path = QFileDialog::getSaveFileName(
-        parent, QObject::tr("Export Title History"),
-        QDir::homePath() + QStringLiteral("/title-history.txt"), text + QStringLiteral(";;") + csv,
-        &filter);
+    const QString path =
+        QFileDialog::getSaveFileName(parent, QObject::tr("Export Title History"),
+                                     QDir::homePath() + QStringLiteral("/title-history.txt"),
+                                     text + QStringLiteral(";;") + csv, &filter);
     if (path.isEmpty())
         return std::nullopt;
     const bool isCsv = filter == csv || path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
@@ -40,12 +40,10 @@ std::optional<HistoryWindow::ExportTarget> askExportFile(QWidget* parent) {
 HistoryWindow::HistoryWindow(Setup setup, QWidget* parent)
     : QWidget(parent, Qt::Window), chooseExportFile(askExportFile), txtFilter(new QLineEdit(this)),
       lstTitles(new QTableView(this)), cmbEngine(new QComboBox(this)),
-      cmdCopy(new QPushButton(tr("&Copy"), this)),
-      cmdLookUp(new QPushButton(tr("&Look Up"), this)),
+      cmdCopy(new QPushButton(tr("&Copy"), this)), cmdLookUp(new QPushButton(tr("&Look Up"), this)),
       cmdExport(new QPushButton(tr("&Export…"), this)), lblCount(new QLabel(this)),
-      lblStatus(new QLabel(this)),
-      setup_(std::move(setup)), model_(new HistoryModel(setup_.history, this)),
-      shown_(new QSortFilterProxyModel(this)) {
+      lblStatus(new QLabel(this)), setup_(std::move(setup)),
+      model_(new HistoryModel(setup_.history, this)), shown_(new QSortFilterProxyModel(this)) {
     setObjectName("frmHistory");
     setWindowTitle(tr("Title History"));
     setup_.history.load();
@@ -75,8 +73,7 @@ HistoryWindow::HistoryWindow(Setup setup, QWidget* parent)
     // Rows of one height, so that a flood of titles costs no measuring of each.
     lstTitles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lstTitles->verticalHeader()->hide();
-    lstTitles->horizontalHeader()->setSectionResizeMode(HistoryModel::cTitle,
-                                                        QHeaderView::Stretch);
+    lstTitles->horizontalHeader()->setSectionResizeMode(HistoryModel::cTitle, QHeaderView::Stretch);
     lstTitles->setColumnWidth(HistoryModel::cTime, 140);
     lstTitles->setColumnWidth(HistoryModel::cStation, 160);
     connect(lstTitles, &QTableView::activated, this, &HistoryWindow::lookUpSelected);
@@ -87,8 +84,8 @@ HistoryWindow::HistoryWindow(Setup setup, QWidget* parent)
     cmbEngine->setObjectName("cmbEngine");
     cmbEngine->setAccessibleName(tr("Search with"));
     cmbEngine->addItems(searchEngineNames());
-    cmbEngine->setCurrentText(searchEngineOrDefault(
-        common::readProgramOptions(setup_.optionsFile).titleSearchEngine));
+    cmbEngine->setCurrentText(
+        searchEngineOrDefault(common::readProgramOptions(setup_.optionsFile).titleSearchEngine));
     connect(cmbEngine, &QComboBox::activated, this, &HistoryWindow::engineChosen);
 
     for (QLabel* label : {lblCount, lblStatus}) {
@@ -175,8 +172,8 @@ void HistoryWindow::lookUpSelected() {
                               platform::SW_SHOWNORMAL))
         setStatus(tr("The web browser could not be opened."));
     else
-        setStatus(tr("Looking up \"%1\" with %2.")
-                      .arg(selected.front().title, cmbEngine->currentText()));
+        setStatus(
+            tr("Looking up \"%1\" with %2.").arg(selected.front().title, cmbEngine->currentText()));
 }
 
 void HistoryWindow::exportShown() {
@@ -186,10 +183,11 @@ void HistoryWindow::exportShown() {
     const QList<HistoryEntry> entries = shownEntries();
     const QString why =
         common::saveFileAtomically(target->path, exportBytes(entries, target->format));
-    setStatus(why.isEmpty() ? tr("Exported %n title(s) to %1.", nullptr, int(entries.size()))
-                                  .arg(QDir::toNativeSeparators(target->path))
-                            : tr("%1 could not be written: %2")
-                                  .arg(QDir::toNativeSeparators(target->path), why));
+    setStatus(
+        why.isEmpty()
+            ? tr("Exported %n title(s) to %1.", nullptr, int(entries.size()))
+                  .arg(QDir::toNativeSeparators(target->path))
+            : tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(target->path), why));
 }
 
 void HistoryWindow::engineChosen() {

@@ -20,7 +20,8 @@ QString writeHistoryFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-TitleHistory::TitleHistory(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {
+TitleHistory::TitleHistory(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveNow(); });

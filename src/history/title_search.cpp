@@ -52,7 +52,8 @@ QUrl searchAddress(const QString& engine, const QString& title, const QString& h
         query += QLatin1Char('&');
     // Everything but the unreserved characters is encoded: '&', '=', '+', '#' and '%' of a
     // title stay part of the title.
-    query += QLatin1String(e.key) + QLatin1Char('=') + QString::fromLatin1(title.toUtf8().toPercentEncoding());
+    query += QLatin1String(e.key) + QLatin1Char('=') +
+             QString::fromLatin1(title.toUtf8().toPercentEncoding());
     url.setQuery(query, QUrl::StrictMode);
     if (!hostOverride.isEmpty())
         url.setHost(hostOverride);

@@ -43,17 +43,16 @@ Schedule::Schedule(platform::MediaPlayer& player, const QString& dataFolder, Hoo
                    Clocks clocks, QObject* parent)
     : QObject(parent), hooks_(std::move(hooks)), clocks_(withSystemClocks(std::move(clocks))),
       scheduler_(dataFolder + QLatin1String(kScheduleFileName), clocks_.wall, clocks_.zone),
-      actions_(player,
-               {hooks_.playSlot, [this](int slot) { return station(slot); },
-                [this](int slot) {
-                    return hooks_.slotUrls ? hooks_.slotUrls().value(slot) : QString();
-                },
-                hooks_.recordingRequest,
-                [this](QString* why) {
-                    tone_ = clocks_.toneFile(why);
-                    return tone_;
-                }},
-               clocks_.steady) {
+      actions_(
+          player,
+          {hooks_.playSlot, [this](int slot) { return station(slot); },
+           [this](int slot) { return hooks_.slotUrls ? hooks_.slotUrls().value(slot) : QString(); },
+           hooks_.recordingRequest,
+           [this](QString* why) {
+               tone_ = clocks_.toneFile(why);
+               return tone_;
+           }},
+          clocks_.steady) {
     connect(&scheduler_, &Scheduler::due, &actions_, &ScheduleActions::carryOut);
     connect(&scheduler_, &Scheduler::missed, this, [this](const Entry& entry, const QDateTime& at) {
         tell(tr("Missed: %1").arg(Words::what(entry, station(entry.slot))),
@@ -70,9 +69,9 @@ Schedule::Schedule(platform::MediaPlayer& player, const QString& dataFolder, Hoo
 Schedule::~Schedule() = default;
 
 QString Schedule::station(int slot) const {
-    const QString name = common::cleanRemoteText(
-                             hooks_.slotNames ? hooks_.slotNames().value(slot) : QString())
-                             .trimmed();
+    const QString name =
+        common::cleanRemoteText(hooks_.slotNames ? hooks_.slotNames().value(slot) : QString())
+            .trimmed();
     return name.isEmpty() ? tr("favourite %1").arg(slot + 1) : name;
 }
 
@@ -121,10 +120,12 @@ QString Schedule::nextText() const {
 }
 
 void Schedule::showNext() {
-    if (trayEntry_ == nullptr)
-        return;
-    trayEntry_->setText(common::menuCaption(nextText()));
-    trayEntry_->setVisible(!scheduler_.entries().isEmpty());
+    const QString line = scheduler_.entries().isEmpty() ? QString() : nextText();
+    if (trayEntry_ != nullptr) {
+        trayEntry_->setText(common::menuCaption(line));
+        trayEntry_->setVisible(!line.isEmpty());
+    }
+    emit nextChanged(line);
 }
 
 bool Schedule::isTone(const QString& url) const {

@@ -71,6 +71,8 @@ signals:
     // What the schedule did, for a desktop notification.
     void notice(const QString& summary, const QString& body);
     void noteChanged();
+    // The next entry's line changed: its text, or empty while the schedule has no entries.
+    void nextChanged(const QString& line);
 
 private:
     void showNext();

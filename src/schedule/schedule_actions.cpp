@@ -17,7 +17,8 @@ bool busy(int state) {
 
 ScheduleActions::ScheduleActions(platform::MediaPlayer& player, Hooks hooks, WakeUp::Clock clock,
                                  QObject* parent)
-    : QObject(parent), player_(player), hooks_(std::move(hooks)), wakeUp_(player, std::move(clock)) {
+    : QObject(parent), player_(player), hooks_(std::move(hooks)),
+      wakeUp_(player, std::move(clock)) {
     recordingUntil_.setSingleShot(true);
     connect(&recordingUntil_, &QTimer::timeout, this, &ScheduleActions::endRecording);
     connect(&player_, &platform::MediaPlayer::changed, this, &ScheduleActions::followPlayer);
@@ -105,7 +106,8 @@ void ScheduleActions::record(int slot, std::chrono::milliseconds length) {
     if (player_.playState() == platform::psPlaying)
         recordingUntil_.start(recordingLength_);
     const qint64 minutes = (length.count() + 59999) / 60000;
-    tell(tr("Recording %1").arg(station), tr("Recording %1 for %n min.", nullptr, int(minutes)).arg(station),
+    tell(tr("Recording %1").arg(station),
+         tr("Recording %1 for %n min.", nullptr, int(minutes)).arg(station),
          tr("Recording %1 (scheduled)").arg(station));
 }
 
@@ -148,8 +150,9 @@ void ScheduleActions::followPlayer() {
         recordingSeen_ = false;
         const QString error = player_.recording().error;
         tell(tr("Recording of %1 ended early").arg(recording_),
-             error.isEmpty() ? tr("The recording of %1 was stopped before its time.").arg(recording_)
-                             : tr("The recording of %1 ended: %2.").arg(recording_, error),
+             error.isEmpty()
+                 ? tr("The recording of %1 was stopped before its time.").arg(recording_)
+                 : tr("The recording of %1 ended: %2.").arg(recording_, error),
              {});
     }
     // The note lasts while it describes what plays.

@@ -62,11 +62,11 @@ private:
     WakeUp wakeUp_;
     QString waking_; // the station of the wake-up under way
     QString note_;
-    QString noteUrl_;       // the address the note speaks of
+    QString noteUrl_;         // the address the note speaks of
     bool noteOnStop_ = false; // the note says the schedule stopped the player
     QTimer recordingUntil_;
-    QString recording_;         // the station being recorded
-    QString recordingUrl_;      // its address
+    QString recording_;             // the station being recorded
+    QString recordingUrl_;          // its address
     bool recordingStarted_ = false; // this recording started the station
     bool recordingSeen_ = false;    // a timed recording is under way and the player records
     int recordingLength_ = 0;       // ms, from the first sound

@@ -67,8 +67,8 @@ QByteArray line(const Entry& e) {
             days << kDayKeys[d];
     const QByteArray when =
         e.isOnce() ? "once " + e.once.toString(Qt::ISODate).toLatin1() : days.join(',');
-    const QByteArray last = e.lastFired.isValid() ? e.lastFired.toString(Qt::ISODate).toLatin1()
-                                                  : QByteArray("-");
+    const QByteArray last =
+        e.lastFired.isValid() ? e.lastFired.toString(Qt::ISODate).toLatin1() : QByteArray("-");
     return QList<QByteArray>{e.enabled ? "on" : "off",
                              e.time.toString(QStringLiteral("HH:mm")).toLatin1(),
                              when,
@@ -136,10 +136,9 @@ QString Words::days(const Entry& entry) {
         return tr("Weekdays");
     if ((entry.days & 0x7F) == 0x60)
         return tr("Weekends");
-    static const std::array<const char*, 7> kShort{QT_TR_NOOP("Mon"), QT_TR_NOOP("Tue"),
-                                                   QT_TR_NOOP("Wed"), QT_TR_NOOP("Thu"),
-                                                   QT_TR_NOOP("Fri"), QT_TR_NOOP("Sat"),
-                                                   QT_TR_NOOP("Sun")};
+    static const std::array<const char*, 7> kShort{
+        QT_TR_NOOP("Mon"), QT_TR_NOOP("Tue"), QT_TR_NOOP("Wed"), QT_TR_NOOP("Thu"),
+        QT_TR_NOOP("Fri"), QT_TR_NOOP("Sat"), QT_TR_NOOP("Sun")};
     QStringList names;
     for (std::size_t d = 0; d < kShort.size(); ++d)
         if (entry.days & (1U << d))

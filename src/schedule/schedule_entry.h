@@ -18,10 +18,10 @@ struct Entry {
     static constexpr int kMaxMinutes = 1440;
 
     bool enabled = true;
-    QTime time{7, 0};    // hours and minutes, local time
-    unsigned days = 0;   // bit 0 Monday .. bit 6 Sunday; unused when `once` is valid
-    QDate once;          // the one date it is for, instead of days of the week
-    int slot = 0;        // favourite slot 0..9
+    QTime time{7, 0};  // hours and minutes, local time
+    unsigned days = 0; // bit 0 Monday .. bit 6 Sunday; unused when `once` is valid
+    QDate once;        // the one date it is for, instead of days of the week
+    int slot = 0;      // favourite slot 0..9
     Action action = Action::Wake;
     int fadeSeconds = 60; // wake: from silence to the volume over this long, 0..600
     int minutes = 60;     // record: this long, 1..1440

@@ -23,9 +23,9 @@ inline constexpr qint64 kGraceMs = 10 * 60 * 1000;
 QDateTime plannedMoment(const QDate& day, const QTime& time, const QTimeZone& zone);
 
 struct Occurrence {
-    int entry = -1; // index in the list
-    QDate day;      // the day it is for
-    QDateTime at;   // its planned moment
+    int entry = -1;      // index in the list
+    QDate day;           // the day it is for
+    QDateTime at;        // its planned moment
     bool missed = false; // its grace has passed: it is noted, never carried out
 };
 

@@ -32,21 +32,23 @@ QString nextEntryText(const Scheduler& scheduler, const std::function<QString(in
     const QDateTime at = next->at.toTimeZone(scheduler.zone());
     const QDate today = scheduler.now().toTimeZone(scheduler.zone()).date();
     const QString time = at.toString(QStringLiteral("HH:mm"));
-    const QString when = at.date() == today               ? ScheduleWindow::tr("today %1").arg(time)
-                         : at.date() == today.addDays(1) ? ScheduleWindow::tr("tomorrow %1").arg(time)
-                                                          : at.toString(QStringLiteral("ddd d MMM HH:mm"));
+    const QString when = at.date() == today ? ScheduleWindow::tr("today %1").arg(time)
+                         : at.date() == today.addDays(1)
+                             ? ScheduleWindow::tr("tomorrow %1").arg(time)
+                             : at.toString(QStringLiteral("ddd d MMM HH:mm"));
     return ScheduleWindow::tr("Next: %1, %2").arg(Words::what(entry, station(entry.slot)), when);
 }
 
 ScheduleWindow::ScheduleWindow(Scheduler& scheduler, Hooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Window), lstEntries(new QTreeWidget(this)),
-      tmeTime(new QTimeEdit(this)), chkOnce(new QCheckBox(tr("&Once on"), this)),
-      dteOnce(new QDateEdit(this)), cmbStation(new QComboBox(this)), cmbAction(new QComboBox(this)),
-      spnFade(new QSpinBox(this)), spnMinutes(new QSpinBox(this)),
-      cmdAdd(new QPushButton(tr("&Add"), this)), cmdApply(new QPushButton(tr("C&hange"), this)),
+    : QWidget(parent, Qt::Window), lstEntries(new QTreeWidget(this)), tmeTime(new QTimeEdit(this)),
+      chkOnce(new QCheckBox(tr("&Once on"), this)), dteOnce(new QDateEdit(this)),
+      cmbStation(new QComboBox(this)), cmbAction(new QComboBox(this)), spnFade(new QSpinBox(this)),
+      spnMinutes(new QSpinBox(this)), cmdAdd(new QPushButton(tr("&Add"), this)),
+      cmdApply(new QPushButton(tr("C&hange"), this)),
       cmdRemove(new QPushButton(tr("&Remove"), this)), lblNext(new QLabel(this)),
-      lblLast(new QLabel(this)), chkStartAtLogin(new QCheckBox(tr("Start at login in the tray"), this)),
-      scheduler_(scheduler), hooks_(std::move(hooks)) {
+      lblLast(new QLabel(this)),
+      chkStartAtLogin(new QCheckBox(tr("Start at login in the tray"), this)), scheduler_(scheduler),
+      hooks_(std::move(hooks)) {
     setObjectName("frmSchedule");
     setWindowTitle(tr("Schedule"));
 
@@ -58,7 +60,8 @@ ScheduleWindow::ScheduleWindow(Scheduler& scheduler, Hooks hooks, QWidget* paren
     lstEntries->setUniformRowHeights(true);
     lstEntries->setAllColumnsShowFocus(true);
     lstEntries->header()->setSectionResizeMode(cStation, QHeaderView::Stretch);
-    connect(lstEntries, &QTreeWidget::itemSelectionChanged, this, &ScheduleWindow::selectionChanged);
+    connect(lstEntries, &QTreeWidget::itemSelectionChanged, this,
+            &ScheduleWindow::selectionChanged);
     // Switching an entry on or off in the list is a change of its own.
     connect(lstEntries, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         const int index = lstEntries->indexOfTopLevelItem(item);

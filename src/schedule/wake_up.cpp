@@ -13,8 +13,7 @@ constexpr qint64 kToneEndSlackMs = 1500;
 
 } // namespace
 
-template <typename F>
-void WakeUp::act(F&& what) {
+template <typename F> void WakeUp::act(F&& what) {
     // What the player reports back while this wake-up works it is no one else's doing.
     const bool outer = !acting_;
     acting_ = true;
@@ -149,9 +148,9 @@ void WakeUp::followPlayer() {
             playTone();
         } else {
             if (state == platform::psReady)
-                emit toneStarted(tr("the wake-up tone could not be played either (%1)")
-                                     .arg(player_.status()),
-                                 false);
+                emit toneStarted(
+                    tr("the wake-up tone could not be played either (%1)").arg(player_.status()),
+                    false);
             end(false);
         }
         return;

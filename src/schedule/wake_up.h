@@ -62,8 +62,7 @@ private:
     void followPlayer();
     void switchToTone(const QString& why);
     void playTone();
-    template <typename F>
-    void act(F&& what);
+    template <typename F> void act(F&& what);
     void end(bool giveVolumeBack);
 
     platform::MediaPlayer& player_;
@@ -76,9 +75,9 @@ private:
     qint64 startedAt_ = 0;
     qint64 fadeStart_ = 0;
     qint64 fadeMs_ = 0;
-    QString url_;       // the address this wake-up opened
-    QString tone_;      // the tone's file
-    qint64 toneFirst_ = 0;   // when the tone was first asked for
+    QString url_;             // the address this wake-up opened
+    QString tone_;            // the tone's file
+    qint64 toneFirst_ = 0;    // when the tone was first asked for
     qint64 tonePlaying_ = -1; // when the tone last began to sound; -1: not yet
 };
 

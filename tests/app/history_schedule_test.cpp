@@ -7,6 +7,8 @@
 #include "schedule/schedule_window.h"
 #include "window_fixture.h"
 
+#include "common/click_label.h"
+
 #include <QMenu>
 
 using window_test::WindowTest;
@@ -49,7 +51,7 @@ TEST_F(HistoryAndSchedule, TitlesAreKeptWithTheFavouritesNameOrTheAddresssHost) 
     window->mnuSta_Click(0);
     player.titleText = "So What";
     emit player.changed();
-    player.titleText.clear(); // a new address has no title yet
+    player.titleText.clear();                       // a new address has no title yet
     player.setURL("http://127.0.0.1:9/tested.mp3"); // the stream tester's way
     player.titleText = "Tested";
     emit player.changed();
@@ -69,12 +71,20 @@ TEST_F(HistoryAndSchedule, AnAlarmPlaysTheFavouriteAsItsTrayEntryDoesAndTheTrayS
     EXPECT_EQ(tray.indexOf(next), tray.indexOf(window->mnuMenu->mnuStats) + 1);
     window->startSchedule();
     EXPECT_FALSE(next->isVisible());
+    EXPECT_TRUE(window->Frame5->lblNextEntry->isHidden());
     schedule::Entry wake;
     wake.time = QTime::currentTime().addSecs(3 * 3600);
     wake.days = 0x7F;
     ASSERT_EQ(window->schedule().scheduler().addEntry(wake), "");
     EXPECT_TRUE(next->isVisible());
-    EXPECT_TRUE(next->text().startsWith("Next: Wake with Jazz && Co, ")) << next->text().toStdString();
+    EXPECT_TRUE(next->text().startsWith("Next: Wake with Jazz && Co, "))
+        << next->text().toStdString();
+    // The main window shows it too; a click there opens the schedule.
+    EXPECT_FALSE(window->Frame5->lblNextEntry->isHidden());
+    EXPECT_TRUE(window->Frame5->lblNextEntry->text().startsWith("Next: Wake with Jazz & Co, "));
+    emit window->Frame5->lblNextEntry->clicked();
+    ASSERT_NE(window->schedule().window(), nullptr);
+    EXPECT_TRUE(window->schedule().window()->isVisible());
 
     window->schedule().actions().wake(0, std::chrono::seconds(30));
     EXPECT_EQ(player.URL(), "http://127.0.0.1:9/jazz.mp3");

@@ -72,8 +72,9 @@ TEST_F(HistoryTest, TitlesComeBackCleanedOnOneLineNewestFirstAndAHandEditedLineI
     EXPECT_EQ(newest.title.size(), history::kMaxTitleLength);
     EXPECT_EQ(again.entries()[1].title, "First");
     EXPECT_EQ(again.entries()[1].began.toString(Qt::ISODate),
-              QDateTime(QDate(2024, 3, 10), QTime(7, 31, 5)).toOffsetFromUtc(
-                  QDateTime(QDate(2024, 3, 10), QTime(7, 31, 5)).offsetFromUtc()).toString(Qt::ISODate));
+              QDateTime(QDate(2024, 3, 10), QTime(7, 31, 5))
+                  .toOffsetFromUtc(QDateTime(QDate(2024, 3, 10), QTime(7, 31, 5)).offsetFromUtc())
+                  .toString(Qt::ISODate));
     EXPECT_EQ(again.entries()[2].title, "Oldest");
 }
 
@@ -191,9 +192,9 @@ TEST(HistoryExport, CsvQuotesEveryFieldAndDisarmsFormulasTextIsOneLineEach) {
 
 TEST_F(HistoryTest, TheWindowFiltersCopiesLooksUpKeepsTheEngineAndExportsWhatItShows) {
     TitleHistory h(path());
-    for (const auto& [title, station] :
-         {std::pair{"Blue in Green", "Jazz FM"}, {"<i>So What</i>", "Jazz FM"},
-          {"Bohemian Rhapsody", "Rock FM"}})
+    for (const auto& [title, station] : {std::pair{"Blue in Green", "Jazz FM"},
+                                         {"<i>So What</i>", "Jazz FM"},
+                                         {"Bohemian Rhapsody", "Rock FM"}})
         h.add(title, station);
     fakes::FakeShell shell;
     const QString options = dir.filePath("Dornel/korvant.ini");

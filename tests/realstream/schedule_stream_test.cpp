@@ -95,7 +95,8 @@ TEST(ScheduleStream, AWakeUpOnALiveStationRisesFromSilenceAtTheSoundServer) {
     for (std::size_t i = 1; i < reached; ++i)
         EXPECT_GT(levels[i], levels[i - 1] * 0.9 - 1e-3) << "quarter " << i << ": " << shown;
     ASSERT_FALSE(on.notices.isEmpty());
-    EXPECT_TRUE(on.notices.front().startsWith("Alarm: Loopback FM")) << on.notices.join('|').toStdString();
+    EXPECT_TRUE(on.notices.front().startsWith("Alarm: Loopback FM"))
+        << on.notices.join('|').toStdString();
 }
 
 TEST(ScheduleStream, AWakeUpOnADeadStationPlaysTheBuiltInToneAndSaysWhy) {
@@ -141,7 +142,8 @@ TEST(ScheduleStream, ATimedRecordingDecodesToTheTimeItWasSetFor) {
     // second and what arrived while the player filled its buffer.
     EXPECT_GT(seconds, 5.9) << file.toStdString();
     EXPECT_LT(seconds, 9.5) << file.toStdString();
-    EXPECT_TRUE(on.notices.back().startsWith("Recorded Loopback FM")) << on.notices.back().toStdString();
+    EXPECT_TRUE(on.notices.back().startsWith("Recorded Loopback FM"))
+        << on.notices.back().toStdString();
 }
 
 } // namespace

@@ -475,12 +475,11 @@ inline std::vector<int16_t> decodeFile(const QString& path) {
 class PulseMonitor {
 public:
     PulseMonitor() : socket_(dir_.filePath("pulse.sock")), wav_(dir_.filePath("rec.wav")) {
-        pulse_.start("pulseaudio",
-                     {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-                      "--disallow-exit",
-                      "--load=module-null-sink sink_name=nullsink rate=44100 channels=2",
-                      "--load=module-native-protocol-unix socket=" + socket_ +
-                          " auth-anonymous=1"});
+        pulse_.start(
+            "pulseaudio",
+            {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disallow-exit",
+             "--load=module-null-sink sink_name=nullsink rate=44100 channels=2",
+             "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"});
         ok_ = waitFor([&] { return QFile::exists(socket_); }, 15000);
         record_.start("parecord", {"-d", "nullsink.monitor", "--file-format=wav", "--rate=44100",
                                    "--channels=1", "--format=s16le", wav_});

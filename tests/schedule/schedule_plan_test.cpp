@@ -75,7 +75,8 @@ const std::vector<Case> kCases{
       {"2024-03-19 07:00", ""}}},
     {"a time missed while the program was not running fires within the grace only",
      daily(7, 0),
-     {{"2024-03-11 07:09", "fire 2024-03-11"}, {"2024-03-12 09:00", "miss 2024-03-12"},
+     {{"2024-03-11 07:09", "fire 2024-03-11"},
+      {"2024-03-12 09:00", "miss 2024-03-12"},
       {"2024-03-12 09:01", ""}}},
     {"a late entry is still due just after midnight",
      daily(23, 55),
@@ -117,7 +118,9 @@ const std::vector<Case> kCases{
       {"2024-03-12 07:04", "fire 2024-03-12"}}},
     {"an entry made after its time owes nothing for today",
      daily(7, 0),
-     {{"2024-03-11 07:05", "settle"}, {"2024-03-11 07:06", ""}, {"2024-03-12 07:00", "fire 2024-03-12"}}},
+     {{"2024-03-11 07:05", "settle"},
+      {"2024-03-11 07:06", ""},
+      {"2024-03-12 07:00", "fire 2024-03-12"}}},
     {"an entry switched off never fires", disabled(daily(7, 0)), {{"2024-03-11 07:00", ""}}},
 };
 
@@ -140,7 +143,8 @@ TEST(SchedulePlan, EachCaseFiresOnceOnEachDayItIsDueAndNeverOutsideItsGrace) {
                                                     o.day.toString(Qt::ISODate));
                 entries[o.entry].lastFired = o.day;
             }
-            EXPECT_EQ(seen.join(", ").toStdString(), step.expect) << c.name << ", at " << step.clock;
+            EXPECT_EQ(seen.join(", ").toStdString(), step.expect)
+                << c.name << ", at " << step.clock;
         }
     }
 }
@@ -162,7 +166,8 @@ TEST(SchedulePlan, TheNextMomentIsTheComingTimeOnAnOwedDayInLocalTime) {
         {weekly(7, 0, 0), "2024-03-11 06:00", ""},
     };
     for (const Row& row : rows) {
-        const std::optional<QDateTime> next = schedule::nextMoment(row.entry, at(row.now), berlin());
+        const std::optional<QDateTime> next =
+            schedule::nextMoment(row.entry, at(row.now), berlin());
         EXPECT_EQ(next ? next->toTimeZone(berlin()).toString(Qt::ISODate).toStdString() : "",
                   row.next)
             << "at " << row.now;

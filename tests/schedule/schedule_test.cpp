@@ -104,8 +104,8 @@ protected:
     QDateTime wall;
     qint64 steady = 1000;
     QStringList names{"Radio X", "Dead FM", "", "", "", "", "", "", "", ""};
-    QStringList urls{"http://127.0.0.1:9/x.mp3", "http://127.0.0.1:9/dead.mp3", "", "", "", "",
-                     "", "", "", ""};
+    QStringList urls{
+        "http://127.0.0.1:9/x.mp3", "http://127.0.0.1:9/dead.mp3", "", "", "", "", "", "", "", ""};
     QStringList notices;
     std::unique_ptr<schedule::Schedule> schedule;
 };
@@ -136,7 +136,8 @@ TEST_F(ScheduleTest, EntriesAndTheDaysTheyFiredForOutliveARestartAndForeignLines
         << notices.back().toStdString();
     EXPECT_EQ(player.calls.count("stop"), 0);
     ASSERT_EQ(schedule->scheduler().removeEntry(0), "");
-    EXPECT_TRUE(fileBytes(path).endsWith("a line from a later version\n")) << fileBytes(path).constData();
+    EXPECT_TRUE(fileBytes(path).endsWith("a line from a later version\n"))
+        << fileBytes(path).constData();
 
     // A file larger than any schedule is read no further and never saved over.
     const QByteArray huge(schedule::kMaxScheduleFileBytes + 10, 'x');
@@ -212,7 +213,8 @@ TEST_F(ScheduleTest, AStationThatDoesNotSoundGivesWayToTheToneAndTheReasonIsTold
         ASSERT_FALSE(notices.isEmpty()) << row.name;
         EXPECT_TRUE(notices.back().contains(row.reason)) << notices.back().toStdString();
         EXPECT_TRUE(notices.back().contains("wake-up tone plays instead"));
-        EXPECT_TRUE(notices.back().endsWith(": " + schedule->note())) << "told to the media widgets";
+        EXPECT_TRUE(notices.back().endsWith(": " + schedule->note()))
+            << "told to the media widgets";
         schedule->actions().wakeUp().cancel();
     }
 }
