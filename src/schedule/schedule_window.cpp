@@ -62,14 +62,23 @@ ScheduleWindow::ScheduleWindow(Scheduler& scheduler, Hooks hooks, QWidget* paren
     lstEntries->header()->setSectionResizeMode(cStation, QHeaderView::Stretch);
     connect(lstEntries, &QTreeWidget::itemSelectionChanged, this,
             &ScheduleWindow::selectionChanged);
-    // Switching an entry on or off in the list is a change of its own.
+    // Switching an entry on or off in the list is a change of its own, made once the list
+    // has finished reporting it: the change refills the list, item included.
     connect(lstEntries, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         const int index = lstEntries->indexOfTopLevelItem(item);
         if (refreshing_ || column != cOn || index < 0 || index >= scheduler_.entries().size())
             return;
-        Entry entry = scheduler_.entries()[index];
-        entry.enabled = item->checkState(cOn) == Qt::Checked;
-        report(scheduler_.replaceEntry(index, entry));
+        const bool on = item->checkState(cOn) == Qt::Checked;
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, on] {
+                if (index >= scheduler_.entries().size())
+                    return;
+                Entry entry = scheduler_.entries()[index];
+                entry.enabled = on;
+                report(scheduler_.replaceEntry(index, entry));
+            },
+            Qt::QueuedConnection);
     });
 
     tmeTime->setObjectName("tmeTime");

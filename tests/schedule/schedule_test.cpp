@@ -316,7 +316,7 @@ TEST_F(ScheduleTest, TheWindowAddsChangesAndSwitchesEntriesAndTheTrayShowsTheNex
     w.applyToSelected();
     EXPECT_EQ(schedule->trayEntry()->text(), "Next: Record Radio X for 45 min, tomorrow 06:00");
     w.lstEntries->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    EXPECT_FALSE(schedule->scheduler().entries()[0].enabled);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !schedule->scheduler().entries()[0].enabled; }));
     EXPECT_EQ(w.lblNext->text(), "Next: nothing scheduled");
 
     // Start at login: the option and the entry, on and off again.
