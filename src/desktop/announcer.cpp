@@ -1,6 +1,7 @@
 #include "desktop/announcer.h"
 
 #include "common/application_id.h"
+#include "common/remote_text.h"
 #include "desktop/notifier.h"
 #include "desktop/now_playing.h"
 
@@ -31,7 +32,8 @@ void Announcer::announce(const QString& summary, const QString& body) {
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(common::kApplicationId));
     hints.insert(QStringLiteral("category"), QStringLiteral("x-korvant.schedule"));
     call << QString::fromLatin1(common::kApplicationName) << lastId_ << iconUrl_
-         << cleanedTitle(summary) << Notifier::bodyFor(body) << QStringList() << hints << -1;
+         << cleanedTitle(summary) << Notifier::bodyFor(common::cleanRemoteText(body))
+         << QStringList() << hints << -1;
     waiting_ = true;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

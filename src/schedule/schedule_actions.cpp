@@ -89,7 +89,9 @@ void ScheduleActions::record(int slot, std::chrono::milliseconds length) {
     recording_ = station;
     recordingUrl_ = player_.URL();
     recordingSeen_ = false;
-    if (!player_.recording().active)
+    // A recording the user started goes on, and is theirs to end.
+    ownRecording_ = !player_.recording().active;
+    if (ownRecording_)
         player_.startRecording(hooks_.recordingRequest ? hooks_.recordingRequest()
                                                        : platform::MediaPlayer::RecordingRequest{});
     const platform::MediaPlayer::Recording now = player_.recording();
@@ -116,7 +118,7 @@ void ScheduleActions::endRecording() {
     recordingUntil_.stop();
     recordingSeen_ = false;
     const bool stillOurs = player_.URL() == recordingUrl_;
-    if (player_.recording().active)
+    if (ownRecording_ && player_.recording().active)
         player_.stopRecording();
     const platform::MediaPlayer::Recording done = player_.recording();
     const QString file = QFileInfo(done.file).fileName();

@@ -68,6 +68,7 @@ private:
     QString recording_;             // the station being recorded
     QString recordingUrl_;          // its address
     bool recordingStarted_ = false; // this recording started the station
+    bool ownRecording_ = false;     // and the recording itself (not the user's)
     bool recordingSeen_ = false;    // a timed recording is under way and the player records
     int recordingLength_ = 0;       // ms, from the first sound
 };
