@@ -83,6 +83,7 @@ ScheduleWindow::ScheduleWindow(Scheduler& scheduler, Hooks hooks, QWidget* paren
 
     tmeTime->setObjectName("tmeTime");
     tmeTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    tmeTime->setTime(Entry().time);
     tmeTime->setAccessibleName(tr("Time"));
     auto* days = new QHBoxLayout;
     const QStringList dayNames{tr("Mon"), tr("Tue"), tr("Wed"), tr("Thu"),
