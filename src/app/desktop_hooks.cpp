@@ -3,7 +3,9 @@
 #include "app/frm_tanro.h"
 #include "app/startup_options_panel.h"
 #include "favourites/favourites_editor.h"
+#include "schedule/schedule.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace app {
@@ -25,6 +27,8 @@ desktop::ProgramHooks desktopHooks(frmTANRO& window) {
     hooks.stationUrls = [&window] { return texts(window.Frame3->txtStaurl); };
     hooks.playStation = [&window](int slot) { window.mnuSta_Click(slot); };
     hooks.otherStationName = [&window](const QString& url) {
+        if (window.schedule().isTone(url))
+            return QCoreApplication::translate("app::frmTANRO", "Wake-up tone");
         return window.Frame4->txtAbfavurl->text() == url ? window.Frame4->txtAbfavname->text()
                                                          : QString();
     };
@@ -38,6 +42,7 @@ desktop::ProgramHooks desktopHooks(frmTANRO& window) {
     };
     hooks.quit = [&window] { window.mnuExit_Click(); };
     hooks.hiddenInTray = [&window] { return window.isInTray() && !window.isVisible(); };
+    hooks.note = [&window] { return window.schedule().note(); };
     return hooks;
 }
 

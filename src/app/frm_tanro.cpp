@@ -12,6 +12,8 @@
 #include "favourites/favourites_editor.h"
 #include "favourites/favourites_file.h"
 #include "favourites/playlist_transfer.h"
+#include "history/history_window.h"
+#include "history/title_history.h"
 #include "links/links.h"
 #include "platform/media_player.h"
 #include "platform/player_view.h"
@@ -20,6 +22,8 @@
 #include "player/recording_choices.h"
 #include "player/station_selection.h"
 #include "player/stream_tester.h"
+#include "schedule/schedule.h"
+#include "schedule/schedule_window.h"
 #include "tray/send_to_tray.h"
 #include "tray/tray_menu.h"
 
@@ -27,10 +31,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QUrl>
 
 namespace app {
 
@@ -66,6 +72,37 @@ frmTANRO::frmTANRO(PlatformParts parts, QWidget* parent)
         [this](const QString& fileName, const QString& why) { reportSaveFailure(fileName, why); }});
     WindowsMediaPlayer1->setRecordingSetup(recording_.get());
 
+    history_ = std::make_unique<history::TitleHistory>(parts_.dataFolder +
+                                                       QLatin1String(history::kHistoryFileName));
+    history_->follow(parts_.player, [this] { return stationPlaying(); });
+    connect(history_.get(), &history::TitleHistory::problemArose, this,
+            [this, told = false](const QString& problem) mutable {
+                // Once a run: a disk that stays full would otherwise ask at every title.
+                if (!std::exchange(told, true))
+                    parts_.messages.show(this, problem, QStringLiteral("Korvant Lite"),
+                                         platform::MessageBox::Icon::Warning);
+            });
+    const auto slotTexts = [](const std::array<QLineEdit*, 10>& fields) {
+        return [&fields] {
+            QStringList texts;
+            for (const QLineEdit* field : fields)
+                texts << field->text();
+            return texts;
+        };
+    };
+    schedule_ = std::make_unique<schedule::Schedule>(
+        parts_.player, parts_.dataFolder,
+        schedule::Schedule::Hooks{[this](int slot) { mnuSta_Click(slot); },
+                                  slotTexts(Frame3->txtStaname), slotTexts(Frame3->txtStaurl),
+                                  [this] { return recording_->request(); },
+                                  parts_.dataFolder + QLatin1String(common::kOptionsFileName),
+                                  QCoreApplication::applicationFilePath(),
+                                  [this](const QString& fileName, const QString& why) {
+                                      reportSaveFailure(fileName, why);
+                                  }});
+    schedule_->addTrayEntry(mnuMenu, mnuMenu->hyphen1);
+    connect(schedule_.get(), &schedule::Schedule::nextChanged, Frame5, &MainPanel::showNextEntry);
+
     connectHandlers();
     Frame3->cmdImport->setEnabled(false);
     Frame3->cmdExport->setEnabled(false);
@@ -91,6 +128,8 @@ void frmTANRO::connectHandlers() {
     onToggleEntry(mnuMenu->mnuPause, this, [this] { mnuPause_Click(); });
     onToggleEntry(mnuMenu->mnuMute1, this, [this] { mnuMute1_Click(); });
     connect(mnuFindStations, &QAction::triggered, this, &frmTANRO::mnuFindStations_Click);
+    connect(mnuHistory, &QAction::triggered, this, &frmTANRO::mnuHistory_Click);
+    connect(mnuSchedule, &QAction::triggered, this, &frmTANRO::mnuSchedule_Click);
     connect(mnuElinks, &QAction::triggered, this, &frmTANRO::mnuElinks_Click);
     connect(mnuSttray, &QAction::triggered, this, &frmTANRO::mnuSttray_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmTANRO::mnuAbout_Click);
@@ -113,6 +152,7 @@ void frmTANRO::connectHandlers() {
     connect(Frame5->Picture3, &common::ClickLabel::clicked, this, &frmTANRO::Picture3_Click);
     connect(Frame5->Label48, &common::ClickLabel::clicked, this, &frmTANRO::Label48_Click);
     connect(Frame5->Label47, &common::ClickLabel::clicked, this, &frmTANRO::Label47_Click);
+    connect(Frame5->lblNextEntry, &common::ClickLabel::clicked, this, &frmTANRO::mnuSchedule_Click);
 
     connect(Command4, &QPushButton::clicked, this, &frmTANRO::Command4_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmTANRO::cmdExit_Click);
@@ -179,6 +219,40 @@ void frmTANRO::mnuFindStations_Click() {
     findStations_->raise();
     findStations_->activateWindow();
     findStations_->txtName->setFocus();
+}
+
+void frmTANRO::mnuHistory_Click() {
+    // Made at the first opening, so start-up pays nothing for it.
+    if (!historyWindow_)
+        historyWindow_ = std::make_unique<history::HistoryWindow>(
+            history::HistoryWindow::Setup{*history_, parts_.shell,
+                                          parts_.dataFolder +
+                                              QLatin1String(common::kOptionsFileName),
+                                          [this](const QString& fileName, const QString& why) {
+                                              reportSaveFailure(fileName, why);
+                                          }},
+            this);
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+    historyWindow_->txtFilter->setFocus();
+}
+
+void frmTANRO::mnuSchedule_Click() {
+    schedule_->showWindow(this);
+}
+
+void frmTANRO::startSchedule() {
+    schedule_->start();
+}
+
+QString frmTANRO::stationPlaying() const {
+    // The favourite's name as picked; otherwise the address's host, or a file's name.
+    const QString picked = recording_->request().station;
+    if (!picked.isEmpty())
+        return picked;
+    const QUrl url = QUrl::fromUserInput(parts_.player.URL());
+    return url.isLocalFile() ? url.fileName() : url.host();
 }
 
 void frmTANRO::Label12_Click() {
@@ -315,6 +389,10 @@ void frmTANRO::closeEvent(QCloseEvent* e) {
     // The search window belongs to this one and goes with it.
     if (findStations_)
         findStations_->close();
+    if (historyWindow_)
+        historyWindow_->close();
+    if (schedule_->window() != nullptr)
+        schedule_->window()->close();
     QMainWindow::closeEvent(e);
 }
 

@@ -16,6 +16,13 @@ class About;
 namespace directory {
 class FindStationsWindow;
 }
+namespace history {
+class HistoryWindow;
+class TitleHistory;
+} // namespace history
+namespace schedule {
+class Schedule;
+}
 namespace favourites {
 class PlaylistChooser;
 class PlaylistTransfer;
@@ -71,6 +78,8 @@ public:
     void mnuStartops_Click();
     void mnuFavslist_Click();
     void mnuFindStations_Click();
+    void mnuHistory_Click();
+    void mnuSchedule_Click();
     void Label12_Click();
     void Label31_Click();
     void mnuElinks_Click();
@@ -116,6 +125,13 @@ public:
     void setPlaylistFiles(favourites::PlaylistChooser& chooser, playlists::FetcherMaker fetchers);
     // The "Find Stations" window, made when first opened; null until then.
     directory::FindStationsWindow* frmFindStations() const { return findStations_.get(); }
+    // The titles heard, and their window (made when first opened; null until then).
+    history::TitleHistory& titleHistory() { return *history_; }
+    history::HistoryWindow* frmHistory() const { return historyWindow_.get(); }
+    // Alarms and timed recordings. Its watch begins with startSchedule(), once the window
+    // is on screen (or in the tray): start-up reads nothing of it.
+    schedule::Schedule& schedule() { return *schedule_; }
+    void startSchedule();
 
     links::Links& frmPindle() { return *links_; }
     about::About& frmAbout() { return *about_; }
@@ -129,6 +145,7 @@ protected:
 private:
     void connectHandlers();
     void reportSaveFailure(const QString& fileName, const QString& why);
+    QString stationPlaying() const;
 
     PlatformParts parts_;
     tray::WindowTray tray_;
@@ -139,6 +156,9 @@ private:
     directory::ClientMaker directoryClients_;
     std::unique_ptr<directory::FindStationsWindow> findStations_;
     std::unique_ptr<favourites::PlaylistTransfer> playlistTransfer_;
+    std::unique_ptr<history::TitleHistory> history_;
+    std::unique_ptr<history::HistoryWindow> historyWindow_;
+    std::unique_ptr<schedule::Schedule> schedule_;
 };
 
 } // namespace app

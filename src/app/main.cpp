@@ -14,6 +14,8 @@
 #include "platform/web/lazy_web_browser.h"
 #include "platform/web/qt_shell.h"
 #include "playlists/playlist_fetcher_loader.h"
+#include "schedule/autostart.h"
+#include "schedule/schedule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     window.setPlaylistFiles(playlistFiles, playlists::fetcherFromModule(
                                                QStringLiteral("KorvantLite/" KORVANT_VERSION)));
     window.Form_Load();
+    // Started at login (the schedule's autostart entry): straight to the tray.
+    if (QCoreApplication::arguments().contains(QLatin1String(schedule::kTrayArgument)) &&
+        !window.isInTray())
+        window.cmdAddtray_Click();
 
     desktop::DesktopSession desktopSession(
         {player, app::desktopHooks(window), common::dataFolder(), QStringLiteral(":/korvant.png"),
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
                            QStringLiteral("Korvant Lite"), platform::MessageBox::Icon::Warning);
          }});
     desktopSession.addNotificationsEntry(window.mnuSettings, window.mnuAbout);
+    QObject::connect(&window.schedule(), &schedule::Schedule::notice, &desktopSession,
+                     &desktop::DesktopSession::announce);
+    QObject::connect(&window.schedule(), &schedule::Schedule::noteChanged, &desktopSession,
+                     &desktop::DesktopSession::refresh);
 
     if (!window.isInTray())
         window.show();
@@ -75,5 +85,7 @@ int main(int argc, char** argv) {
     // joining costs under a millisecond, but run before the window's first map it was seen
     // to delay it by several, and no media key or widget needs the player sooner.
     QTimer::singleShot(200, &desktopSession, [&desktopSession] { desktopSession.joinBus(); });
+    // The schedule is read, and its missed and due entries looked at, once the window is up.
+    QTimer::singleShot(200, &window, [&window] { window.startSchedule(); });
     return QApplication::exec();
 }

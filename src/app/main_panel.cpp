@@ -29,7 +29,8 @@ MainPanel::MainPanel(platform::MediaPlayer& player, platform::MessageBox& messag
       Label22(new QLabel(tr("Stream @ start-up is:"), this)), lblAstreamdisplay(new QLabel(this)),
       tester(new player::StreamTester(this, player, messages)),
       Label48(new common::ClickLabel(tr("Tray"), this)),
-      Label47(new common::ClickLabel(tr("Exit"), this)) {
+      Label47(new common::ClickLabel(tr("Exit"), this)),
+      lblNextEntry(new common::ClickLabel(QString(), this)) {
     setObjectName("Frame5");
     Combo1->setObjectName("Combo1");
     Combo1->setEditable(true);
@@ -76,6 +77,11 @@ MainPanel::MainPanel(platform::MediaPlayer& player, platform::MessageBox& messag
     platform::place(lblAstreamdisplay, 2160, 1365, 600, 255);
     platform::place(Label48, 7440, 2520, 630, 360);
     platform::place(Label47, 8280, 2520, 540, 360);
+    lblNextEntry->setObjectName("lblNextEntry");
+    lblNextEntry->setTextFormat(Qt::PlainText);
+    lblNextEntry->setToolTip(tr("Open the schedule"));
+    lblNextEntry->hide();
+    platform::place(lblNextEntry, 3000, 917, 6000, 255);
 
     setTabOrder(Combo1, lblFavdisplay);
     setTabOrder(lblFavdisplay, Picture3);
@@ -84,6 +90,12 @@ MainPanel::MainPanel(platform::MediaPlayer& player, platform::MessageBox& messag
     setTabOrder(tester->Text1, tester->cmdStreamtest);
     setTabOrder(tester->cmdStreamtest, Label48);
     setTabOrder(Label48, Label47);
+}
+
+void MainPanel::showNextEntry(const QString& line) {
+    lblNextEntry->setText(line);
+    lblNextEntry->setAccessibleName(line);
+    lblNextEntry->setVisible(!line.isEmpty());
 }
 
 void MainPanel::showFavouriteName(const QString& name) {

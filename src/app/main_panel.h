@@ -28,6 +28,8 @@ public:
 
     // Shows the default favourite's name, read from the settings file or just typed.
     void showFavouriteName(const QString& name);
+    // Shows the schedule's next entry beside the start-up displays; empty hides the line.
+    void showNextEntry(const QString& line);
 
     QLabel* Label34;
     QComboBox* Combo1;
@@ -41,6 +43,7 @@ public:
     player::StreamTester* tester;
     common::ClickLabel* Label48;
     common::ClickLabel* Label47;
+    common::ClickLabel* lblNextEntry; // the schedule's next entry; a click opens the schedule
 };
 
 } // namespace app

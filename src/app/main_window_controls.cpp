@@ -170,6 +170,8 @@ void MainWindowControls::buildMenus(QMainWindow& window) {
     mnuStartops = mnuSettings->addAction(tr("Start Up Options"));
     mnuFavslist = mnuSettings->addAction(tr("Favorite Stations List"));
     mnuFindStations = mnuSettings->addAction(tr("Find Stations"));
+    mnuHistory = mnuSettings->addAction(tr("Title History…"));
+    mnuSchedule = mnuSettings->addAction(tr("Schedule…"));
     mnuElinks = mnuSettings->addAction(tr("Links Menu"));
     mnuSttray = mnuSettings->addAction(tr("Send To Sys Tray"));
     mnuAbout = mnuSettings->addAction(tr("About Korvant"));

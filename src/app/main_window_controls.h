@@ -78,6 +78,8 @@ struct MainWindowMenus {
     QAction* mnuStartops = nullptr;
     QAction* mnuFavslist = nullptr;
     QAction* mnuFindStations = nullptr;
+    QAction* mnuHistory = nullptr;
+    QAction* mnuSchedule = nullptr;
     QAction* mnuElinks = nullptr;
     QAction* mnuSttray = nullptr;
     QAction* mnuAbout = nullptr;

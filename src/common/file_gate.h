@@ -16,13 +16,17 @@ namespace common {
 // A new kind of file is one more enumerator here and one more row in the table; the
 // caps are stated once more, for users, in README.md ("Where its data lives").
 enum class FileKind {
-    DataFile,   // Drlsets.ini, Dornelfavs.dat, links.dat
-    Options,    // korvant.ini
-    Banner,     // stationbanner.jpg
-    HelpFile,   // help.txt, which the desktop's text editor opens
-    Playlist,   // a playlist to import, or one the player opens from a local address
-    CachedFile, // a file in the program's cache folder
-    SoundFile,  // a local file the player plays: only checked (checkFile), GStreamer reads it
+    DataFile,     // Drlsets.ini, Dornelfavs.dat, links.dat
+    Options,      // korvant.ini
+    Banner,       // stationbanner.jpg
+    HelpFile,     // help.txt, which the desktop's text editor opens
+    Playlist,     // a playlist to import, or one the player opens from a local address
+    CachedFile,   // a file in the program's cache folder
+    SoundFile,    // a local file the player plays: only checked (checkFile), GStreamer reads it
+    History,      // history.txt, the titles heard
+    Schedule,     // schedule.txt, the alarms and timed recordings
+    DesktopEntry, // the program's own autostart entry, compared with what it should say
+    // (the last kind: the table below has a row for each, up to this one)
 };
 
 // No data file of the program comes near this size (a full one is a few kilobytes); only
@@ -49,6 +53,11 @@ inline constexpr FileRule kFileRules[] = {
     {FileKind::CachedFile, 1024 * 1024, true, false, "a cached file"},
     // Only checked: GStreamer reads it, as far as it plays.
     {FileKind::SoundFile, 0, false, true, "a sound file"},
+    // 2 000 titles of the longest texts, each character three bytes in UTF-8; a longer file
+    // is read up to here and its last, cut line skipped.
+    {FileKind::History, 2000 * (40 + 3 * (256 + 128)), false, true, "a title history"},
+    {FileKind::Schedule, 64 * 1024, true, true, "a schedule"},
+    {FileKind::DesktopEntry, 64 * 1024, true, true, "a desktop entry"},
 };
 
 constexpr const FileRule& fileRule(FileKind kind) {

@@ -16,6 +16,8 @@ namespace {
 const QByteArray kNotificationsKey = "notifications";
 const QByteArray kRecordingFolderKey = "recordingFolder";
 const QByteArray kRecordingFilePerTitleKey = "recordingFilePerTitle";
+const QByteArray kTitleSearchEngineKey = "titleSearchEngine";
+const QByteArray kStartAtLoginKey = "startAtLogin";
 
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -245,6 +247,10 @@ ProgramOptions readProgramOptions(const QString& path) {
     if (options.recordingFolder.isEmpty())
         options.recordingFolder = defaultRecordingFolder();
     options.recordingFilePerTitle = flag(values, kRecordingFilePerTitleKey, false);
+    if (values.contains(kTitleSearchEngineKey))
+        if (const std::optional<QString> engine = iniText(values.value(kTitleSearchEngineKey)))
+            options.titleSearchEngine = engine->trimmed().left(64);
+    options.startAtLogin = flag(values, kStartAtLoginKey, false);
     return options;
 }
 
@@ -258,6 +264,14 @@ QString saveRecordingFolder(const QString& path, const QString& folder) {
 
 QString saveRecordingFilePerTitle(const QString& path, bool on) {
     return save(path, kRecordingFilePerTitleKey, on ? "true" : "false");
+}
+
+QString saveTitleSearchEngine(const QString& path, const QString& engine) {
+    return save(path, kTitleSearchEngineKey, iniValue(engine));
+}
+
+QString saveStartAtLogin(const QString& path, bool on) {
+    return save(path, kStartAtLoginKey, on ? "true" : "false");
 }
 
 } // namespace common

@@ -11,6 +11,8 @@ namespace common {
 //   recordingFolder=/home/me/Music/Korvant Lite
 //                               where recordings go; made when missing
 //   recordingFilePerTitle=false a new recording file at each title change
+//   titleSearchEngine=DuckDuckGo where the title history looks a title up (an engine's name)
+//   startAtLogin=false          the program starts in the tray when the user logs in
 // A missing file, a missing key or a value that is not of its kind means the default; a
 // recording folder that is empty, relative or not a path at all means the default folder.
 // The file is read through the file gate (common/file_gate.h) and written by the one
@@ -23,6 +25,8 @@ struct ProgramOptions {
     bool notifications = true;
     QString recordingFolder; // absolute and clean; defaultRecordingFolder() unless chosen
     bool recordingFilePerTitle = false;
+    QString titleSearchEngine; // as stored, trimmed; the reader picks the engine it names
+    bool startAtLogin = false;
     QString problem; // why the file was found but not read (then all is default), or empty
 };
 
@@ -36,5 +40,7 @@ ProgramOptions readProgramOptions(const QString& path);
 QString saveNotifications(const QString& path, bool on);
 QString saveRecordingFolder(const QString& path, const QString& folder);
 QString saveRecordingFilePerTitle(const QString& path, bool on);
+QString saveTitleSearchEngine(const QString& path, const QString& engine);
+QString saveStartAtLogin(const QString& path, bool on);
 
 } // namespace common

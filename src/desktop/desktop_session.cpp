@@ -4,6 +4,7 @@
 #include "common/file_gate.h"
 #include "common/program_options.h"
 #include "common/quoted_fields.h"
+#include "desktop/announcer.h"
 #include "desktop/mpris_service.h"
 #include "desktop/notifier.h"
 
@@ -92,7 +93,24 @@ QString DesktopSession::joinBus() {
     notifier_ = std::make_unique<Notifier>(*model_, bus, artUrl, setup_.notificationGapMs);
     notifier_->setEnabled(notifications_);
     mpris_ = std::make_unique<MprisService>(*model_, bus);
+    announcer_ = std::make_unique<Announcer>(bus, artUrl);
+    if (!pendingSummary_.isEmpty())
+        announcer_->announce(pendingSummary_, pendingBody_);
     return mpris_->publish();
+}
+
+void DesktopSession::refresh() {
+    if (model_)
+        model_->refresh();
+}
+
+void DesktopSession::announce(const QString& summary, const QString& body) {
+    if (announcer_) {
+        announcer_->announce(summary, body);
+        return;
+    }
+    pendingSummary_ = summary;
+    pendingBody_ = body;
 }
 
 } // namespace desktop

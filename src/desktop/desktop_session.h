@@ -11,6 +11,7 @@ class QMenu;
 
 namespace desktop {
 
+class Announcer;
 class MprisService;
 class Notifier;
 
@@ -47,6 +48,13 @@ public:
     QString joinBus();
 
     NowPlaying& nowPlaying() { return *model_; }
+    // Reads the player and the program's hooks again (a hook's answer changed by itself).
+    void refresh();
+
+    // A notification of what the program did by itself (an alarm went off, a recording
+    // ended): always shown, each replacing the last. One made before the bus is joined is
+    // shown as it is joined.
+    void announce(const QString& summary, const QString& body);
 
 private:
     void setNotifications(bool on);
@@ -56,6 +64,9 @@ private:
     std::unique_ptr<NowPlaying> model_;
     std::unique_ptr<MprisService> mpris_;
     std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<Announcer> announcer_;
+    QString pendingSummary_;
+    QString pendingBody_;
     QAction* entry_ = nullptr;
 };
 

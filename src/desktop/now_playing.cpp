@@ -151,8 +151,11 @@ void NowPlaying::refresh() {
     const QString title = newStation ? QString() : cleanedTitle(player_.title());
     const bool newTitle = title != title_;
     title_ = title;
+    const QString note = hooks_.note ? cleanedTitle(hooks_.note()) : QString();
+    const bool newNote = note != note_;
+    note_ = note;
 
-    if (newStation || newTitle || metadata_.isEmpty()) {
+    if (newStation || newTitle || newNote || metadata_.isEmpty()) {
         QVariantMap m;
         if (url_.isEmpty()) {
             m.insert(QStringLiteral("mpris:trackid"),
@@ -170,6 +173,8 @@ void NowPlaying::refresh() {
             m.insert(QStringLiteral("xesam:url"), url_);
             if (!artUrl_.isEmpty())
                 m.insert(QStringLiteral("mpris:artUrl"), artUrl_);
+            if (!note_.isEmpty())
+                m.insert(QStringLiteral("xesam:comment"), QStringList{note_});
         }
         if (m != metadata_) {
             metadata_ = m;

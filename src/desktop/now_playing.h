@@ -71,6 +71,9 @@ struct ProgramHooks {
     std::function<void()> raise;        // as the tray's "Open"
     std::function<void()> quit;         // as the tray's "Exit"
     std::function<bool()> hiddenInTray; // the window is in the tray, not on screen
+    // A line on what the program itself did to what plays (an alarm, a timed recording),
+    // shown beside the track (xesam:comment); empty for none.
+    std::function<QString()> note;
 };
 
 // The player as the desktop sees it. It follows the player's changed() and reports what
@@ -83,8 +86,9 @@ public:
                QObject* parent = nullptr);
 
     QString playbackStatus() const { return status_; }
-    // mpris:trackid (an object path), xesam:title, xesam:artist (a list), xesam:url and
-    // mpris:artUrl; only the track id when nothing has been chosen.
+    // mpris:trackid (an object path), xesam:title, xesam:artist (a list), xesam:url,
+    // mpris:artUrl and xesam:comment (the program's note); only the track id when nothing has
+    // been chosen.
     QVariantMap metadata() const { return metadata_; }
     double volume() const { return volume_; }
     // The station playing now: its favourite's name, or empty when it is not a favourite.
@@ -142,6 +146,7 @@ private:
     QString url_;
     QString station_;
     QString title_;
+    QString note_;
     int lastSlot_ = -1;  // the slot last played from here, to tell apart equal addresses
     unsigned track_ = 0; // bumped for every new address: the track id changes with it
     Wish wish_;

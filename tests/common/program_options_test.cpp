@@ -36,6 +36,8 @@ TEST(ProgramOptions, DefaultsAreNotificationsOnAndOneFileInTheMusicFolder) {
     EXPECT_TRUE(none.notifications);
     EXPECT_EQ(none.recordingFolder, expected);
     EXPECT_FALSE(none.recordingFilePerTitle);
+    EXPECT_EQ(none.titleSearchEngine, "");
+    EXPECT_FALSE(none.startAtLogin);
 
     // Values that are not of their kind, or folders that are no absolute path.
     for (const QByteArray& folder :
@@ -65,7 +67,11 @@ TEST(ProgramOptions, EachSavedOptionReadsBackAndKeepsEveryOtherKey) {
     };
     EXPECT_EQ(common::saveRecordingFolder(path, kFolder), "");
     EXPECT_EQ(common::saveRecordingFilePerTitle(path, true), "");
+    EXPECT_EQ(common::saveTitleSearchEngine(path, "MusicBrainz"), "");
+    EXPECT_EQ(common::saveStartAtLogin(path, true), "");
     common::ProgramOptions read = reread();
+    EXPECT_EQ(read.titleSearchEngine, "MusicBrainz");
+    EXPECT_TRUE(read.startAtLogin);
     EXPECT_FALSE(read.notifications) << "saving a recording option lost another";
     EXPECT_EQ(read.recordingFolder, kFolder);
     EXPECT_TRUE(read.recordingFilePerTitle);

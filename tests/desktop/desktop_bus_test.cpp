@@ -108,6 +108,7 @@ protected:
         };
         hooks.playStation = [this](int) { player.setURL("http://127.0.0.1:9/one"); };
         hooks.hiddenInTray = [this] { return inTray; };
+        hooks.note = [this] { return note; };
         session = std::make_unique<desktop::DesktopSession>(desktop::DesktopSession::Setup{
             player, hooks, dir.path() + "/", QStringLiteral(":/korvant.png"), {}, kGapMs});
         entry = session->addNotificationsEntry(&menu);
@@ -161,6 +162,7 @@ protected:
     RecordingNotificationServer notifications;
     fakes::FakeMediaPlayer player;
     bool inTray = false;
+    QString note; // what the program says it did itself
     QMenu menu;
     QAction* entry = nullptr;
     std::unique_ptr<desktop::DesktopSession> session;
@@ -348,6 +350,34 @@ TEST(ProgramIconCopy, IsAFileOfItsOwnWhateverStoodInItsPlace) {
     ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), folder));
     EXPECT_EQ(desktop::programIconFile(":/korvant.png"), QString());
     EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
+}
+
+TEST_F(DesktopBusTest, TellsWhatTheProgramDidByItselfAlwaysAndBesideTheTrack) {
+    entry->trigger(); // now-playing notifications off, the window on screen: still told
+    ASSERT_FALSE(entry->isChecked());
+    player.setURL("http://127.0.0.1:9/one");
+    note = "Alarm: Loop & <Sine>";
+    session->refresh();
+    session->announce("Alarm: Loop & <Sine>", "Loop & <Sine> is playing, fading in.");
+    session->announce("Recorded Loop", "The recording has ended.");
+    ASSERT_TRUE(testsupport::waitFor([&] { return sawSummary("Recorded Loop"); }, 10000));
+    ASSERT_EQ(notifications.calls.size(), 2u);
+    const auto first = notifications.calls[0];
+    EXPECT_EQ(first.summary, "Alarm: Loop & <Sine>");
+    EXPECT_EQ(first.body, "Loop &amp; &lt;Sine&gt; is playing, fading in.");
+    EXPECT_EQ(first.hints.value("category").toString(), "x-korvant.schedule");
+    EXPECT_EQ(notifications.calls[1].replacesId, first.answeredId);
+
+    QVariantMap metadata;
+    widgetReadsAll("org.mpris.MediaPlayer2.Player").value("Metadata").value<QDBusArgument>() >>
+        metadata;
+    EXPECT_EQ(metadata.value("xesam:comment").toStringList(), QStringList{"Alarm: Loop & <Sine>"});
+    note.clear();
+    session->refresh();
+    metadata.clear();
+    widgetReadsAll("org.mpris.MediaPlayer2.Player").value("Metadata").value<QDBusArgument>() >>
+        metadata;
+    EXPECT_FALSE(metadata.contains("xesam:comment"));
 }
 
 } // namespace desktop_bus_test

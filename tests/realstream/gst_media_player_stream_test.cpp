@@ -298,40 +298,9 @@ TEST_F(LiveStream, PlaylistsInEveryFormLeadToTheMount) {
 TEST(DefaultOutput, PlaysThroughPulseAudioWhereMuteSilencesTheStream) {
     StreamServer server;
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    QTemporaryDir dir;
-    const QString socket = dir.filePath("pulse.sock");
-    QProcess pulse;
-    pulse.start("pulseaudio",
-                {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-                 "--disallow-exit",
-                 "--load=module-null-sink sink_name=nullsink rate=44100 channels=2",
-                 "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"});
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 15000));
-    const testsupport::ScopedEnv pulseServer("PULSE_SERVER",
-                                             "unix:" + socket); // read by the player's sink
-    QProcess record;
-    const QString wav = dir.filePath("rec.wav");
-    record.start("parecord", {"-d", "nullsink.monitor", "--file-format=wav", "--rate=44100",
-                              "--channels=1", "--format=s16le", wav});
-
-    // The newest half second of the recording, or nothing while the file holds less. The
-    // recording reaches the file a second or two behind the stream, so each check below
-    // waits for what it expects to arrive instead of reading at a fixed time.
-    auto newestHalfSecond = [&] {
-        std::vector<int16_t> s;
-        QFile f(wav);
-        if (!f.open(QIODevice::ReadOnly))
-            return s;
-        const qint64 samples = (f.size() - 44) / 2;
-        if (samples < qint64(halfSecond))
-            return s;
-        f.seek(44 + (samples - qint64(halfSecond)) * 2);
-        const QByteArray data = f.read(qint64(halfSecond) * 2);
-        s.resize(std::size_t(data.size()) / 2);
-        if (!s.empty())
-            std::memcpy(s.data(), data.constData(), s.size() * 2);
-        return s;
-    };
+    PulseMonitor output;
+    ASSERT_TRUE(output.ok()) << "PulseAudio did not start";
+    auto newestHalfSecond = [&] { return output.newest(halfSecond); };
     auto steadyTone = [&] {
         const std::vector<int16_t> s = newestHalfSecond();
         return s.size() == halfSecond && toneShare(s, 0, halfSecond, 440) > 0.9;
@@ -353,11 +322,6 @@ TEST(DefaultOutput, PlaysThroughPulseAudioWhereMuteSilencesTheStream) {
         player.settings().setMute(false);
         EXPECT_TRUE(waitFor(steadyTone, 15000)) << "the tone never came back after unmuting";
     }
-    record.terminate();
-    record.waitForFinished(3000);
-    pulse.terminate();
-    if (!pulse.waitForFinished(3000))
-        pulse.kill();
 }
 
 // HTTPS against Icecast's own TLS listener with a throw-away certificate for 127.0.0.1.

@@ -90,27 +90,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The recorded file decoded by GStreamer on its own, as 44.1 kHz mono samples.
-std::vector<int16_t> decodeFile(const QString& path) {
-    QTemporaryDir dir;
-    const QString wav = dir.filePath("decoded.wav");
-    QProcess p;
-    // A playbin, because a bare decodebin stops at the end of an Ogg file's first chain.
-    p.start("gst-launch-1.0",
-            {"-q", "playbin", "flags=2",
-             "uri=" + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
-             "audio-sink=audioconvert ! audioresample ! "
-             "audio/x-raw,format=S16LE,rate=44100,channels=1 ! wavenc ! filesink sync=false "
-             "location=\"" +
-                 wav + "\""});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    const QByteArray data = readAll(wav).mid(44);
-    std::vector<int16_t> samples(std::size_t(data.size()) / 2);
-    std::memcpy(samples.data(), data.constData(), samples.size() * 2);
-    return samples;
-}
-
 // Every half second of the decoded file after its first tenth of a second holds the tone,
 // but for dips (where a source that started again joins the file).
 ::testing::AssertionResult holdsTheToneThroughout(const QString& path, double minSeconds,

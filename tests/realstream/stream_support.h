@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/environment.h"
 #include "../support/wait.h"
 
 namespace realstream {
@@ -443,6 +445,89 @@ inline double nextBlockLevel(const Capture& capture) {
         return -1;
     return rms(capture.samples(), start, block);
 }
+
+// A file (a recording) decoded by GStreamer on its own, as 44.1 kHz mono samples.
+inline std::vector<int16_t> decodeFile(const QString& path) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("decoded.wav");
+    QProcess p;
+    // A playbin, because a bare decodebin stops at the end of an Ogg file's first chain.
+    p.start("gst-launch-1.0",
+            {"-q", "playbin", "flags=2",
+             "uri=" + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+             "audio-sink=audioconvert ! audioresample ! "
+             "audio/x-raw,format=S16LE,rate=44100,channels=1 ! wavenc ! filesink sync=false "
+             "location=\"" +
+                 wav + "\""});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QFile f(wav);
+    const QByteArray data = f.open(QIODevice::ReadOnly) ? f.readAll().mid(44) : QByteArray();
+    std::vector<int16_t> samples(std::size_t(data.size()) / 2);
+    std::memcpy(samples.data(), data.constData(), samples.size() * 2);
+    return samples;
+}
+
+// The default output, where the user hears it: a private PulseAudio server with a null sink,
+// set as this process's sound server for as long as the object lives, whose monitor is
+// recorded as 44.1 kHz mono 16-bit WAV. The recording reaches the file a second or two
+// behind the sound, so checks wait for what they expect rather than read at a fixed time.
+class PulseMonitor {
+public:
+    PulseMonitor() : socket_(dir_.filePath("pulse.sock")), wav_(dir_.filePath("rec.wav")) {
+        pulse_.start(
+            "pulseaudio",
+            {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disallow-exit",
+             "--load=module-null-sink sink_name=nullsink rate=44100 channels=2",
+             "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"});
+        ok_ = waitFor([&] { return QFile::exists(socket_); }, 15000);
+        record_.start("parecord", {"-d", "nullsink.monitor", "--file-format=wav", "--rate=44100",
+                                   "--channels=1", "--format=s16le", wav_});
+    }
+    ~PulseMonitor() {
+        record_.terminate();
+        record_.waitForFinished(3000);
+        pulse_.terminate();
+        if (!pulse_.waitForFinished(3000))
+            pulse_.kill();
+    }
+    PulseMonitor(const PulseMonitor&) = delete;
+    PulseMonitor& operator=(const PulseMonitor&) = delete;
+
+    bool ok() const { return ok_; }
+    std::size_t sampleCount() const {
+        const qint64 size = QFileInfo(wav_).size();
+        return size > 44 ? std::size_t(size - 44) / 2 : 0;
+    }
+    // `count` samples from `from`, or fewer when the file holds less.
+    std::vector<int16_t> samples(std::size_t from = 0,
+                                 std::size_t count = std::size_t(-1) / 4) const {
+        std::vector<int16_t> s;
+        QFile f(wav_);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(44 + qint64(from) * 2))
+            return s;
+        const QByteArray data = f.read(qint64(std::min(count, sampleCount())) * 2);
+        s.resize(std::size_t(data.size()) / 2);
+        if (!s.empty())
+            std::memcpy(s.data(), data.constData(), s.size() * 2);
+        return s;
+    }
+    // The newest `count` samples, or nothing while the file holds fewer.
+    std::vector<int16_t> newest(std::size_t count) const {
+        const std::size_t have = sampleCount();
+        return have < count ? std::vector<int16_t>{} : samples(have - count, count);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString socket_;
+    QString wav_;
+    QProcess pulse_;
+    QProcess record_;
+    bool ok_ = false;
+    // Read by the player's sink: set before any player is made, put back at the end.
+    testsupport::ScopedEnv server_{"PULSE_SERVER", "unix:" + dir_.filePath("pulse.sock")};
+};
 
 // Lets 0.3 s of captured audio pass, so that the onset of the sound (weaker while the
 // decoder starts) falls in no block that is checked.
