@@ -19,9 +19,6 @@
 # Reinstalling over an earlier install never replaces a file already in Dornel: those
 # are the user's settings, favourites and links.
 
-set(KORVANT_INSTALL_APPDIR "opt/korvant-lite" CACHE STRING
-    "Folder, under the install prefix, of the program, its modules and its data folder")
-
 # The application id and name live in one place, the program's own header. On X11 the
 # toolkit names the window's class after the application name, which is what the
 # launcher's StartupWMClass has to match.
@@ -39,9 +36,9 @@ if(NOT KORVANT_APP_ID MATCHES "^[A-Za-z][A-Za-z0-9_-]*(\\.[A-Za-z][A-Za-z0-9_-]*
   message(FATAL_ERROR "No application id and name found in src/common/application_id.h")
 endif()
 
+# The modules and libkorvant_core.so are installed where they are declared
+# (korvant_module, korvant_library in cmake/KorvantTargets.cmake).
 install(TARGETS korvant RUNTIME DESTINATION ${KORVANT_INSTALL_APPDIR})
-install(TARGETS korvant_gst korvant_web korvant_directory
-        LIBRARY DESTINATION ${KORVANT_INSTALL_APPDIR})
 
 set(korvant_desktop_dir ${PROJECT_SOURCE_DIR}/data/desktop)
 install(CODE "

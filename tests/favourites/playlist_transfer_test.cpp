@@ -6,11 +6,12 @@
 #include "fakes.h"
 #include "wait.h"
 
+#include "common/module_library.h"
 #include "favourites/favourites_editor.h"
 #include "favourites/playlist_chooser.h"
 #include "favourites/playlist_transfer.h"
 #include "playlists/playlist.h"
-#include "playlists/playlist_fetcher_loader.h"
+#include "playlists/playlists_module.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,7 +66,8 @@ protected:
     testsupport::FakePlaylistChooser chooser;
     favourites::PlaylistTransfer transfer{
         editor, chooser, messages,
-        playlists::fetcherFromModule(QStringLiteral("KorvantLite/1.0.0"), KORVANT_MODULE_DIR)};
+        common::moduleMaker<playlists::PlaylistsModule>(KORVANT_MODULE_DIR,
+                                                        QStringLiteral("KorvantLite/1.0.0"))};
 };
 
 TEST_F(PlaylistTransferTest, ExportThenImportGivesBackTheSameTenSlotsInBothFormats) {
