@@ -36,6 +36,12 @@
 # (cmake/KorvantInstall.cmake installs the rest).
 set(KORVANT_INSTALL_APPDIR "opt/korvant-lite" CACHE STRING
     "Folder, under the install prefix, of the program, its modules and its data folder")
+# An install checks the folders it writes to before it writes anything: this rule comes
+# before every other, the ones in src/ included.
+install(CODE "
+  set(KORVANT_INSTALL_APPDIR \"${KORVANT_INSTALL_APPDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_folders.cmake\")
+")
 # A module's file is this prefix, its name and the platform's module suffix; the loader
 # (common/module_library.cpp) is told the same through KORVANT_MODULE_FILE.
 set(KORVANT_MODULE_PREFIX "korvant_")
