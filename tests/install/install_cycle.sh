@@ -14,7 +14,8 @@
 #                  loopback Icecast: plays its station at start-up (Icecast counts the
 #                  listener), imports favourites from an address, opens a page of the links
 #                  menu (both fetched from Icecast), searches the directory; each module the
-#                  build declares is then mapped from the installed folder
+#                  build declares is then mapped from the installed folder (a build
+#                  whose directory or web hosts are not loopback only starts it)
 #   reinstall   -> a changed Dornel file is kept, a removed one comes back
 #   uninstall   -> everything install wrote is gone; Dornel, the user's empty folders and
 #                  whatever lines added to the record name stay
@@ -29,13 +30,15 @@ src=$1 build=$2 modules=$3 directory_servers=$4
 for tool in desktop-file-validate appstreamcli Xvfb xdotool xprop identify gio icecast2 curl; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-# The installed program searches the build's directory servers and may open its web hosts.
+# The features search the build's directory servers and may open its web hosts: only
+# in a build that keeps them on loopback.
+features=1
 for host in "${directory_servers#http://}" "$5" "$6"; do
     case ${host%%[:/]*} in
     127.0.0.1 | localhost) ;;
     *)
-        echo "SKIP: this build does not keep to loopback ($host); configure as the test command does"
-        exit 77
+        features=0
+        echo "NOTE: this build does not keep to loopback (${host:-directory found through DNS}), so the installed program only starts"
         ;;
     esac
 done
@@ -139,14 +142,17 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [[ -n $wm_class ]] || fail "launcher has no StartupWMClass"
 
 # --- the installed program, from its launcher, does everything that loads a module -------
-# (Its sources keep GStreamer's registry out of HOME.)
-port=$(XDG_CACHE_HOME=$work/stream/cache bash "$stream_server" start "$work/stream" 1) ||
-    fail "stream server did not start"
-q() { local IFS=,; printf '%s\r\n' "$*"; }
-q "\"http://127.0.0.1:$port/live.mp3\"" '"no"' '"yes"' '"Loopback"' '"no"' >"$appdir/Dornel/Drlsets.ini"
-q '"Links"' '"Page"' '"Two"' '"Three"' '"Four"' '"Five"' "\"http://127.0.0.1:$port/status.xsl\"" \
-    '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' \
-    '"http://127.0.0.1:9/"' >"$appdir/Dornel/links.dat"
+if ((features)); then
+    # A loopback Icecast (its sources' GStreamer registry kept out of HOME): the start-up
+    # options play its station, the links menu's first link is its status page.
+    port=$(XDG_CACHE_HOME=$work/stream/cache bash "$stream_server" start "$work/stream" 1) ||
+        fail "stream server did not start"
+    q() { local IFS=,; printf '%s\r\n' "$*"; }
+    q "\"http://127.0.0.1:$port/live.mp3\"" '"no"' '"yes"' '"Loopback"' '"no"' >"$appdir/Dornel/Drlsets.ini"
+    q '"Links"' '"Page"' '"Two"' '"Three"' '"Four"' '"Five"' "\"http://127.0.0.1:$port/status.xsl\"" \
+        '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' '"http://127.0.0.1:9/"' \
+        '"http://127.0.0.1:9/"' >"$appdir/Dornel/links.dat"
+fi
 # The web engine runs for an ordinary user only (as root the program shows a notice
 # instead), and its sandbox needs user namespaces, which a chroot does not allow.
 run_as=() pages=1
@@ -199,54 +205,56 @@ tools_menu() {
 }
 fetched() { grep -q "GET $1 .*$2" "$work/stream/log/access.log" 2>/dev/null; }
 
-# A play: the station of the start-up options.
-mp3_listeners() {
-    curl -s --max-time 2 -u admin:adminpw "http://127.0.0.1:$port/admin/stats" |
-        tr -d '\n' | grep -o '<source mount="/live.mp3">.*' | grep -o '<listeners>[0-9]*' |
-        head -1 | tr -dc 0-9
+run_features() {
+    # A play: the station of the start-up options.
+    mp3_listeners() {
+        curl -s --max-time 2 -u admin:adminpw "http://127.0.0.1:$port/admin/stats" |
+            tr -d '\n' | grep -o '<source mount="/live.mp3">.*' | grep -o '<listeners>[0-9]*' |
+            head -1 | tr -dc 0-9
+    }
+    got_listener() { [[ $(mp3_listeners) == 1 ]]; }
+    wait_until 3000 got_listener || fail "the start-up station did not play (listeners: $(mp3_listeners))"
+    mapped_from_appdir korvant_gst.so || fail "korvant_gst.so is not the installed one"
+
+    # An import from an address: Favorite Stations List, Import… > From an Address…
+    tools_menu Down Down Return
+    wide() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH > 900)); }
+    wait_until 1000 wide || fail "the favourites panel did not open"
+    base=$(visible_windows)
+    # The Import… button, placed in twips: the same place at 96 dpi on every machine.
+    xdotool mousemove $((X + 660)) $((Y + 328)) click 1
+    wait_until 1000 more_windows_than "$base" || fail "Import… opened no menu"
+    xdotool key Down Down Return
+    wait_until 1000 shows "Import Favorites" || fail "From an Address… asked for no address"
+    xdotool type --delay 10 "http://127.0.0.1:$port/live.mp3.m3u"
+    xdotool key Return
+    wait_until 3000 fetched /live.mp3.m3u KorvantLite/ || fail "the import fetched no playlist"
+    mapped_from_appdir korvant_playlists.so || fail "korvant_playlists.so is not the installed one"
+    # The fetch began once the address was given: a window more is the import's message.
+    wait_until 1000 more_windows_than "$base" || fail "the import said nothing"
+    xdotool key Return
+    wait_until 1000 windows_at_most "$base" || fail "the import's message did not close"
+
+    # A page: the first link of the links menu, the menu after Tools.
+    if ((pages)); then
+        tools_menu Right Return
+        wait_until 6000 fetched /status.xsl Mozilla || fail "the links window fetched no page"
+        mapped_from_appdir korvant_web.so || fail "korvant_web.so is not the installed one"
+    fi
+
+    # A search: Find Stations, a name typed.
+    tools_menu Down Down Down Return
+    wait_until 1000 shows "Find Stations" || fail "Find Stations did not open"
+    xdotool type --delay 10 jazz
+    wait_until 3000 mapped_from_appdir korvant_directory.so || fail "korvant_directory.so was not loaded"
+
+    for m in "${module_names[@]}"; do
+        [[ $m == web ]] && ((!pages)) && continue
+        mapped_from_appdir "korvant_$m.so" ||
+            fail "no feature the test runs loaded korvant_$m.so: add the one that does"
+    done
 }
-got_listener() { [[ $(mp3_listeners) == 1 ]]; }
-wait_until 3000 got_listener || fail "the start-up station did not play (listeners: $(mp3_listeners))"
-mapped_from_appdir korvant_gst.so || fail "korvant_gst.so is not the installed one"
-
-# An import from an address: Favorite Stations List, Import… > From an Address…
-tools_menu Down Down Return
-wide() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH > 900)); }
-wait_until 1000 wide || fail "the favourites panel did not open"
-base=$(visible_windows)
-# The Import… button, placed in twips: the same place at 96 dpi on every machine.
-xdotool mousemove $((X + 660)) $((Y + 328)) click 1
-wait_until 1000 more_windows_than "$base" || fail "Import… opened no menu"
-xdotool key Down Down Return
-wait_until 1000 shows "Import Favorites" || fail "From an Address… asked for no address"
-xdotool type --delay 10 "http://127.0.0.1:$port/live.mp3.m3u"
-xdotool key Return
-wait_until 3000 fetched /live.mp3.m3u KorvantLite/ || fail "the import fetched no playlist"
-mapped_from_appdir korvant_playlists.so || fail "korvant_playlists.so is not the installed one"
-# The fetch began once the address was given: a window more is the import's message.
-wait_until 1000 more_windows_than "$base" || fail "the import said nothing"
-xdotool key Return
-wait_until 1000 windows_at_most "$base" || fail "the import's message did not close"
-
-
-# A page: the first link of the links menu, the menu after Tools.
-if ((pages)); then
-    tools_menu Right Return
-    wait_until 6000 fetched /status.xsl Mozilla || fail "the links window fetched no page"
-    mapped_from_appdir korvant_web.so || fail "korvant_web.so is not the installed one"
-fi
-
-# A search: Find Stations, a name typed.
-tools_menu Down Down Down Return
-wait_until 1000 shows "Find Stations" || fail "Find Stations did not open"
-xdotool type --delay 10 jazz
-wait_until 3000 mapped_from_appdir korvant_directory.so || fail "korvant_directory.so was not loaded"
-
-for m in "${module_names[@]}"; do
-    [[ $m == web ]] && ((!pages)) && continue
-    mapped_from_appdir "korvant_$m.so" ||
-        fail "no feature the test runs loaded korvant_$m.so: add the one that does"
-done
+((features)) && run_features
 kill "$app"
 wait_gone "$app"
 bash "$stream_server" stop "$work/stream" >/dev/null 2>&1
