@@ -171,10 +171,10 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 bring_up_display || fail "display did not start"
 program_env=(env HOME="$run" XDG_RUNTIME_DIR="$run" XDG_CACHE_HOME="$run/cache" XDG_CONFIG_HOME="$run/config"
     XDG_DATA_HOME="$run/data" PULSE_SERVER="unix:$work/no-sound-server" QT_QPA_PLATFORM=xcb)
-# Under AddressSanitizer: the web engine's own code deletes with mismatched sizes and
-# leaves its threads' memory at exit.
-[[ -n ${ASAN_OPTIONS:-} ]] &&
-    program_env+=(ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0")
+# Under AddressSanitizer, the options the test command gives the browser's tests: the web
+# engine's own code deletes with mismatched sizes and leaves its threads' memory at exit,
+# and full stacks for its many allocations would slow it down past any deadline.
+[[ -z ${ASAN_OPTIONS:-} ]] || program_env+=(ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0)
 "${run_as[@]}" "${program_env[@]}" gio launch "$desktop" >"$work/korvant.log" 2>&1 ||
     fail "GIO does not start the launcher"
 window=''
@@ -191,7 +191,26 @@ mapped_from_appdir libkorvant_core.so || fail "libkorvant_core.so is not the ins
 visible_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
 more_windows_than() { (($(visible_windows) > $1)); }
 windows_at_most() { (($(visible_windows) <= $1)); }
-shows() { xdotool search --onlyvisible --pid "$app" --name "^$1\$" >/dev/null 2>&1; }
+named() { xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -1; }
+# Keys typed go to the window with the input focus, which a new window takes a moment after
+# it is mapped.
+has_focus() { [[ -n $1 && $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+focus_on() { has_focus "$(named "$1")"; }
+focus_in_new_window() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) && [[ $focus != "$window" ]] &&
+        xdotool search --onlyvisible --pid "$app" | grep -qx "$focus"
+}
+# True once a menu is open right of the Tools menu (which opens at the window's left edge).
+menu_right_of_tools() {
+    local w X Y WIDTH HEIGHT SCREEN WINDOW
+    for w in $(xdotool search --onlyvisible --pid "$app"); do
+        [[ $w == "$window" ]] && continue
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((X > 30)) && return 0
+    done
+    return 1
+}
 # Opens the main window's Tools menu and presses KEYS in it (menus are windows of their
 # own: keys are sent once it is mapped).
 tools_menu() {
@@ -225,26 +244,29 @@ run_features() {
     xdotool mousemove $((X + 660)) $((Y + 328)) click 1
     wait_until 1000 more_windows_than "$base" || fail "Import… opened no menu"
     xdotool key Down Down Return
-    wait_until 1000 shows "Import Favorites" || fail "From an Address… asked for no address"
+    wait_until 1000 focus_on "Import Favorites" || fail "From an Address… asked for no address"
     xdotool type --delay 10 "http://127.0.0.1:$port/live.mp3.m3u"
     xdotool key Return
     wait_until 3000 fetched /live.mp3.m3u KorvantLite/ || fail "the import fetched no playlist"
     mapped_from_appdir korvant_playlists.so || fail "korvant_playlists.so is not the installed one"
     # The fetch began once the address was given: a window more is the import's message.
     wait_until 1000 more_windows_than "$base" || fail "the import said nothing"
+    wait_until 1000 focus_in_new_window || fail "the import's message took no keys"
     xdotool key Return
     wait_until 1000 windows_at_most "$base" || fail "the import's message did not close"
 
     # A page: the first link of the links menu, the menu after Tools.
     if ((pages)); then
-        tools_menu Right Return
+        tools_menu Right
+        wait_until 1000 menu_right_of_tools || fail "the links menu did not open"
+        xdotool key Return
         wait_until 6000 fetched /status.xsl Mozilla || fail "the links window fetched no page"
         mapped_from_appdir korvant_web.so || fail "korvant_web.so is not the installed one"
     fi
 
     # A search: Find Stations, a name typed.
     tools_menu Down Down Down Return
-    wait_until 1000 shows "Find Stations" || fail "Find Stations did not open"
+    wait_until 1000 focus_on "Find Stations" || fail "Find Stations did not open"
     xdotool type --delay 10 jazz
     wait_until 3000 mapped_from_appdir korvant_directory.so || fail "korvant_directory.so was not loaded"
 
