@@ -91,7 +91,9 @@ save_install_record() {
 user_install() {
     local build=$1 staging out staged target command=$install_bindir/korvant
     staging=$(mktemp -d "${TMPDIR:-/tmp}/korvant-install.XXXXXX")
-    trap 'rm -rf -- "$staging"; save_install_record' EXIT
+    # Stopped half-way, it leaves no staging or half-copied file, and a record of what it wrote.
+    install_pending=''
+    trap 'rm -rf -- "$staging" ${install_pending:+"$install_pending"}; save_install_record' EXIT
     install_record=()
     if ! out=$(KORVANT_INSTALL_DATA_HOME=$install_datahome DESTDIR=$staging \
         cmake --install "$build" --prefix "$install_prefix" 2>&1); then
@@ -140,8 +142,10 @@ user_install() {
         make_recorded_folder "${target%/*}" || exit 1
         # Written beside its place, then renamed over it: a program running from the old
         # file keeps it, and a link already there is replaced, never written through.
-        cp -P -p -- "$staged" "${target%/*}/.korvant-install.tmp" || exit 1
-        mv -f -T -- "${target%/*}/.korvant-install.tmp" "$target" || exit 1
+        install_pending=${target%/*}/.korvant-install.tmp
+        cp -P -p -- "$staged" "$install_pending" || exit 1
+        mv -f -T -- "$install_pending" "$target" || exit 1
+        install_pending=''
         install_record+=("file $target")
     done < <(find "$staging" -mindepth 1 ! -type d -print0 | sort -z)
 
