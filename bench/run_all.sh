@@ -7,6 +7,8 @@
 # First sound and streaming memory through PulseAudio beside mpv, goodvibes and a bare
 # playbin (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (5), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
+# BENCH_EARLIER (a copy of an earlier build's bin/) adds that program to the start-up and
+# idle-memory rounds.
 # Recording (CPU while playing and recording against playing alone, on one connection):
 # BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). The
 # build must point its built-in host names and directory servers at loopback (tools/korvant.sh
