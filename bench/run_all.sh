@@ -9,6 +9,8 @@
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
 # Playlist reading (XSPF and ASX bodies made to stall a reader, beside well-formed ones of
 # the same size): BENCH_PLAYLIST_ROUNDS (7).
+# BENCH_EARLIER (a copy of an earlier build's bin/) adds that program to the start-up and
+# idle-memory rounds.
 # Recording (CPU while playing and recording against playing alone, on one connection):
 # BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). MPRIS floods (a peer
 # queueing 10 000 then 100 000 PlayPause calls at once; beside a bare QtDBus receiver) and

@@ -1,11 +1,19 @@
-# Install rules: one folder of the program's own (the program, its modules beside it and
-# its data folder Dornel), plus the desktop's launcher, icons and AppStream metainfo.
+# Install rules: one folder of the program's own (the program, libkorvant_core.so and the
+# modules beside it, and its data folder Dornel), the korvant command, plus the desktop's
+# launcher, icons and AppStream metainfo.
 #
 #   cmake --install BUILD --prefix ~/.local
-#     ~/.local/opt/korvant-lite/{korvant,korvant_gst.so,korvant_web.so,
-#                                korvant_directory.so,Dornel/}
+#     ~/.local/opt/korvant-lite/{korvant,libkorvant_core.so,korvant_<module>.so...,Dornel/}
+#     ~/.local/bin/korvant (a link to the program)
 #     ~/.local/share/applications/<id>.desktop, share/icons/hicolor/*/apps/<id>.{png,svg},
 #     ~/.local/share/metainfo/<id>.metainfo.xml
+#
+# Each module and libkorvant_core.so is installed by the call that declares it
+# (cmake/KorvantTargets.cmake), so none can be left out. An install first checks the
+# folders it writes to (cmake/install_folders.cmake) and stops, before writing anything,
+# when one cannot hold the program safely. tools/korvant.sh install stages these rules
+# and keeps its own record of what it wrote, which its uninstall goes by
+# (tools/user_install.sh).
 #
 # The program keeps its data in Dornel beside the program file and writes there, so the
 # rules are meant for a prefix the user owns (~/.local, or a staging DESTDIR that is then
@@ -18,9 +26,6 @@
 #
 # Reinstalling over an earlier install never replaces a file already in Dornel: those
 # are the user's settings, favourites and links.
-
-set(KORVANT_INSTALL_APPDIR "opt/korvant-lite" CACHE STRING
-    "Folder, under the install prefix, of the program, its modules and its data folder")
 
 # The application id and name live in one place, the program's own header. On X11 the
 # toolkit names the window's class after the application name, which is what the
@@ -39,9 +44,9 @@ if(NOT KORVANT_APP_ID MATCHES "^[A-Za-z][A-Za-z0-9_-]*(\\.[A-Za-z][A-Za-z0-9_-]*
   message(FATAL_ERROR "No application id and name found in src/common/application_id.h")
 endif()
 
+# The modules and libkorvant_core.so are installed where they are declared
+# (korvant_module, korvant_library in cmake/KorvantTargets.cmake).
 install(TARGETS korvant RUNTIME DESTINATION ${KORVANT_INSTALL_APPDIR})
-install(TARGETS korvant_gst korvant_web korvant_directory
-        LIBRARY DESTINATION ${KORVANT_INSTALL_APPDIR})
 
 set(korvant_desktop_dir ${PROJECT_SOURCE_DIR}/data/desktop)
 install(CODE "

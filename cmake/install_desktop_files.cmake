@@ -1,23 +1,10 @@
 # Install-time half of KorvantInstall.cmake: lays Dornel without replacing the user's
 # files, and writes the launcher (whose Exec names the installed program by its absolute
-# path, known only once the prefix is) with the icons and the metainfo. Every file
-# written here except Dornel's goes through file(INSTALL), so it is listed in the
-# install manifest that uninstalling goes by.
+# path, known only once the prefix is) with the icons, the metainfo and the korvant
+# command. Every file written here except Dornel's goes through file(INSTALL), so it is
+# listed in CMake's install manifest.
 
-set(appdir "${CMAKE_INSTALL_PREFIX}/${KORVANT_INSTALL_APPDIR}")
-if(IS_ABSOLUTE "${KORVANT_INSTALL_APPDIR}")
-  set(appdir "${KORVANT_INSTALL_APPDIR}")
-endif()
-if(DEFINED ENV{KORVANT_INSTALL_DATA_HOME} AND NOT "$ENV{KORVANT_INSTALL_DATA_HOME}" STREQUAL "")
-  set(datahome "$ENV{KORVANT_INSTALL_DATA_HOME}")
-else()
-  set(datahome "${CMAKE_INSTALL_PREFIX}/share")
-endif()
-foreach(path appdir datahome)
-  if(NOT IS_ABSOLUTE "${${path}}")
-    message(FATAL_ERROR "Install folder is not an absolute path: ${${path}}")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake")
 set(program "${appdir}/korvant")
 
 # Dornel: the user's data. Only files that are missing are copied.
@@ -70,3 +57,26 @@ configure_file("${KORVANT_DESKTOP_SOURCE}/icons/korvant.svg"
 file(INSTALL "${staging}/scalable/${KORVANT_APP_ID}.svg"
      DESTINATION "${datahome}/icons/hicolor/scalable/apps")
 file(REMOVE_RECURSE "${staging}")
+
+# The korvant command on the PATH: a link to the program, which still finds its modules
+# and Dornel beside its own file. A command of that name that is not this program's is
+# left as it is.
+set(command "$ENV{DESTDIR}${bindir}/korvant")
+set(ours TRUE)
+if(IS_SYMLINK "${command}")
+  file(READ_SYMLINK "${command}" points_to)
+  if(NOT "${points_to}" STREQUAL "${program}")
+    set(ours FALSE)
+  endif()
+elseif(EXISTS "${command}")
+  set(ours FALSE)
+endif()
+if(ours)
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${bindir}")
+  file(CREATE_LINK "${program}" "${command}" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${bindir}/korvant")
+  message(STATUS "Installing: ${command}")
+else()
+  message(WARNING "${bindir}/korvant is not this program's, so it was left as it is; "
+                  "start the program as ${program}.")
+endif()

@@ -7,6 +7,8 @@
 #   idle <name> rss_mib <median> pss_mib <median>
 # Goal: the program under 60 MiB RSS with the browser never opened.
 #   bench/idle_memory/run_idle_memory.sh BUILD_DIR [ROUNDS=5]
+# BENCH_EARLIER=FOLDER also measures the program in FOLDER (a copy of an earlier build's
+# bin/) in the same rounds, as "earlier".
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ] || [ "${1:-}" != --under-x ]; then
@@ -30,8 +32,19 @@ trap cleanup EXIT
 
 # The program finds its data folder beside its own file: a copy keeps the build's own
 # settings untouched. A loopback favourite, so that nothing here could reach another host.
-cp -a "$build/bin/." "$work/"
-printf '"http://127.0.0.1:9/none.mp3","no","no","Idle","no"\r\n' >"$work/Dornel/Drlsets.ini"
+names=(korvant bare)
+mkdir "$work/korvant"
+cp -a "$build/bin/." "$work/korvant/"
+if [ -n "${BENCH_EARLIER:-}" ]; then
+    names+=(earlier)
+    mkdir "$work/earlier"
+    cp -a "$BENCH_EARLIER/." "$work/earlier/"
+fi
+for name in "${names[@]}"; do
+    if [ "$name" != bare ]; then
+        printf '"http://127.0.0.1:9/none.mp3","no","no","Idle","no"\r\n' >"$work/$name/Dornel/Drlsets.ini"
+    fi
+done
 export QT_QPA_PLATFORM=xcb
 
 descendants() { # PID: the PID and every process below it
@@ -77,12 +90,11 @@ measure() { # NAME PROGRAM: sets $rss and $pss (KiB), or fails when no window ap
 
 median() { sort -n | awk '{v[NR]=$1} END{if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 
-: >"$work/korvant.samples"
-: >"$work/bare.samples"
+for name in "${names[@]}"; do : >"$work/$name.samples"; done
 for round in $(seq 1 "$rounds"); do
-    for name in korvant bare; do
-        if [ $name = korvant ]; then program=$work/korvant; else
-            program=$build/bench/startup/startup_bare_window; fi
+    for name in "${names[@]}"; do
+        if [ $name = bare ]; then program=$build/bench/startup/startup_bare_window; else
+            program=$work/$name/korvant; fi
         # A launch that dies before its window shows is reported and tried again, twice.
         measure "$name" "$program" || measure "$name" "$program" ||
             measure "$name" "$program" || exit 1
@@ -91,7 +103,7 @@ for round in $(seq 1 "$rounds"); do
             'BEGIN{printf "round %d %-8s rss %6.1f MiB  pss %6.1f MiB\n", r, n, a/1024, b/1024}'
     done
 done
-for name in korvant bare; do
+for name in "${names[@]}"; do
     rss=$(cut -d' ' -f1 "$work/$name.samples" | median)
     pss=$(cut -d' ' -f2 "$work/$name.samples" | median)
     awk -v n="$name" -v a="$rss" -v b="$pss" \

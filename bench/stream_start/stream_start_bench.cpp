@@ -14,6 +14,8 @@
 // decoded buffer.
 // Streaming: CPU seconds and peak RSS of each process over S seconds, read from /proc,
 // with the PulseAudio server's CPU over the same time.
+#include "common/module_library.h"
+#include "platform/gst/gst_module.h"
 #include "platform/gst/lazy_media_player.h"
 #include "stream_support.h"
 
@@ -35,7 +37,7 @@ namespace {
 using platform::LazyMediaPlayer;
 
 LazyMediaPlayer::Maker programsPlayer() {
-    return LazyMediaPlayer::fromModule(QStringLiteral(KORVANT_GST_MODULE_DIR));
+    return common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, QString());
 }
 
 // --- child modes -----------------------------------------------------------------------
@@ -69,7 +71,7 @@ QString fileSink(const QString& file) {
 
 int childFirstAudio(const QString& url, const QString& file) {
     LazyMediaPlayer player(
-        LazyMediaPlayer::fromModule(QStringLiteral(KORVANT_GST_MODULE_DIR), fileSink(file)));
+        common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, fileSink(file)));
     std::printf("URL %.3f\n", steadyMs());
     std::fflush(stdout);
     player.setURL(url);

@@ -4,16 +4,18 @@
 #include "app/frm_tanro.h"
 #include "common/application_id.h"
 #include "common/data_folder.h"
+#include "common/module_library.h"
 #include "desktop/desktop_session.h"
-#include "directory/directory_loader.h"
+#include "directory/directory_module.h"
 #include "favourites/playlist_chooser.h"
+#include "platform/gst/gst_module.h"
 #include "platform/gst/lazy_media_player.h"
 #include "platform/qt_folder_chooser.h"
 #include "platform/qt_message_box.h"
 #include "platform/tray/qt_notify_area.h"
 #include "platform/web/lazy_web_browser.h"
 #include "platform/web/qt_shell.h"
-#include "playlists/playlist_fetcher_loader.h"
+#include "playlists/playlists_module.h"
 #include "schedule/autostart.h"
 #include "schedule/schedule.h"
 
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvant.png")));
 
-    platform::LazyMediaPlayer player(platform::LazyMediaPlayer::fromModule());
+    // Each module is loaded from the program's folder when a feature first needs it.
+    platform::LazyMediaPlayer player(common::moduleMaker<platform::GstModule>({}, QString()));
     platform::QtNotifyArea notifyArea;
     platform::QtShell shell;
     platform::LazyWebBrowserFactory browsers;
@@ -54,10 +57,11 @@ int main(int argc, char** argv) {
     app::frmTANRO window({player, notifyArea, shell, browsers, messages, folders,
                           common::dataFolder(), QStringLiteral(KORVANT_COMMUNITY_HOST),
                           [] { QCoreApplication::exit(0); }});
-    window.setStationDirectory(directory::clientFromModule(
-        QStringLiteral(KORVANT_DIRECTORY_SERVERS), QStringLiteral("KorvantLite/" KORVANT_VERSION)));
-    window.setPlaylistFiles(playlistFiles, playlists::fetcherFromModule(
-                                               QStringLiteral("KorvantLite/" KORVANT_VERSION)));
+    const QString userAgent = QStringLiteral("KorvantLite/" KORVANT_VERSION);
+    window.setStationDirectory(common::moduleMaker<directory::DirectoryModule>(
+        {}, QStringLiteral(KORVANT_DIRECTORY_SERVERS), userAgent));
+    window.setPlaylistFiles(playlistFiles,
+                            common::moduleMaker<playlists::PlaylistsModule>({}, userAgent));
     window.Form_Load();
     // Started at login (the schedule's autostart entry): straight to the tray.
     if (QCoreApplication::arguments().contains(QLatin1String(schedule::kTrayArgument)) &&

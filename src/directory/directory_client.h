@@ -10,9 +10,7 @@ namespace directory {
 
 // A connection to the community station directory. Calls return at once; answers come
 // back through the callback on the caller's thread, from its event loop.
-//
-// The interface carries no Qt meta-object so that an implementation made inside a
-// separately loaded module is driven only through its virtual functions.
+// The program's client is made by the korvant_directory module (directory_module.h).
 class DirectoryClient {
 public:
     using Done = std::function<void(const SearchAnswer&)>;

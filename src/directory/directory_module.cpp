@@ -2,13 +2,15 @@
 #include "directory/directory_module.h"
 #include "directory/http_directory_client.h"
 
+#include <type_traits>
+
 extern "C" Q_DECL_EXPORT directory::DirectoryClient*
-korvant_directory_create_client(const char* servers, const char* userAgent) {
+korvant_module_create(const QString& servers, const QString& userAgent) {
     using directory::HttpDirectoryClient;
-    const QString list = QString::fromUtf8(servers);
     return new HttpDirectoryClient(
-        list.trimmed().isEmpty()
+        servers.trimmed().isEmpty()
             ? HttpDirectoryClient::discoverServers()
-            : HttpDirectoryClient::fixedServers(HttpDirectoryClient::parseServerList(list)),
-        QString::fromUtf8(userAgent), HttpDirectoryClient::Limits{});
+            : HttpDirectoryClient::fixedServers(HttpDirectoryClient::parseServerList(servers)),
+        userAgent, HttpDirectoryClient::Limits{});
 }
+static_assert(std::is_same_v<decltype(&korvant_module_create), directory::DirectoryModule::Create>);

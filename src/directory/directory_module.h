@@ -1,21 +1,22 @@
 #pragma once
 
 // The boundary between the program and the korvant_directory module, the only part of the
-// program's directory search that links Qt Network. The module exports one C function,
-// found by name after QLibrary loads it.
+// program's directory search that links Qt Network (see common/module_library.h).
 //
-// The function makes a directory client and returns it (never null); the caller owns it
-// and drives it only through DirectoryClient's virtual functions. `servers` is a
-// comma-separated list of base addresses, or null or empty to find the directory's servers
-// through DNS at the first search; `userAgent` is sent with every request.
+// The module's create function makes a directory client and returns it (never null); the
+// caller owns it and drives it through DirectoryClient's virtual functions. `servers` is a
+// comma-separated list of base addresses, or empty to find the directory's servers through
+// DNS at the first search; `userAgent` is sent with every request.
+
+class QString;
 
 namespace directory {
+
 class DirectoryClient;
-}
 
-namespace directory::directory_module {
+struct DirectoryModule {
+    static constexpr const char* kName = "directory";
+    using Create = DirectoryClient* (*)(const QString& servers, const QString& userAgent);
+};
 
-inline constexpr const char* kCreateClientSymbol = "korvant_directory_create_client";
-using CreateClient = DirectoryClient* (*)(const char* servers, const char* userAgent);
-
-} // namespace directory::directory_module
+} // namespace directory

@@ -2,7 +2,7 @@
 
 // Fetching a playlist from a web address, for the parts of the program that link no Qt
 // Network: they hold a Fetcher made by a FetcherMaker, which the program backs with the
-// korvant_playlists module (playlist_fetcher_loader.h), loaded at the first fetch.
+// korvant_playlists module (playlists_module.h), loaded at the first fetch.
 
 #include <QByteArray>
 #include <QString>

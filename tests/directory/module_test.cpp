@@ -1,6 +1,8 @@
 // The program's way to the directory: the korvant_directory module, loaded at the first
 // search, making a client that searches the servers it is given.
-#include "directory/directory_loader.h"
+#include "common/module_library.h"
+#include "directory/directory_client.h"
+#include "directory/directory_module.h"
 #include "directory_server.h"
 #include "wait.h"
 
@@ -17,8 +19,8 @@ TEST(DirectoryModule, LoadsAndItsClientSearchesTheServersOfTheBuildSetting) {
         return r;
     };
     testsupport::DirectoryServer server;
-    const directory::ClientMaker make = directory::clientFromModule(
-        failing.base() + "," + server.base(), "KorvantLite/1.0.0", KORVANT_MODULE_DIR);
+    const directory::ClientMaker make = common::moduleMaker<directory::DirectoryModule>(
+        KORVANT_MODULE_DIR, failing.base() + "," + server.base(), QString("KorvantLite/1.0.0"));
     QString error;
     std::unique_ptr<directory::DirectoryClient> client = make(&error);
     ASSERT_NE(client, nullptr) << error.toStdString();
@@ -35,8 +37,8 @@ TEST(DirectoryModule, LoadsAndItsClientSearchesTheServersOfTheBuildSetting) {
 }
 
 TEST(DirectoryModule, AMissingModuleGivesTheReasonInsteadOfAClient) {
-    const directory::ClientMaker make =
-        directory::clientFromModule("http://127.0.0.1:9", "KorvantLite/1.0.0", "/nonexistent");
+    const directory::ClientMaker make = common::moduleMaker<directory::DirectoryModule>(
+        "/nonexistent", QString("http://127.0.0.1:9"), QString("KorvantLite/1.0.0"));
     QString error;
     EXPECT_EQ(make(&error), nullptr);
     EXPECT_FALSE(error.isEmpty());

@@ -6,11 +6,12 @@
 #include "fakes.h"
 #include "wait.h"
 
+#include "common/module_library.h"
 #include "favourites/favourites_editor.h"
 #include "favourites/playlist_chooser.h"
 #include "favourites/playlist_transfer.h"
 #include "playlists/playlist.h"
-#include "playlists/playlist_fetcher_loader.h"
+#include "playlists/playlists_module.h"
 
 #include <QAction>
 #include <QDir>
@@ -66,7 +67,8 @@ protected:
     testsupport::FakePlaylistChooser chooser;
     favourites::PlaylistTransfer transfer{
         editor, chooser, messages,
-        playlists::fetcherFromModule(QStringLiteral("KorvantLite/1.0.0"), KORVANT_MODULE_DIR)};
+        common::moduleMaker<playlists::PlaylistsModule>(KORVANT_MODULE_DIR,
+                                                        QStringLiteral("KorvantLite/1.0.0"))};
 };
 
 TEST_F(PlaylistTransferTest, ExportThenImportGivesBackTheSameTenSlotsInBothFormats) {
@@ -207,9 +209,9 @@ TEST_F(PlaylistTransferTest, AnAddressIsFetchedThroughTheModuleAndItsFailuresSai
 
 TEST_F(PlaylistTransferTest, AFetchModuleThatCannotBeLoadedIsSaidInWordsWithItsDetailApart) {
     favourites::FavouritesEditor other;
-    favourites::PlaylistTransfer broken{
-        other, chooser, messages,
-        playlists::fetcherFromModule(QStringLiteral("KorvantLite/1.0.0"), dir.path())};
+    favourites::PlaylistTransfer broken{other, chooser, messages,
+                                        common::moduleMaker<playlists::PlaylistsModule>(
+                                            dir.path(), QStringLiteral("KorvantLite/1.0.0"))};
     chooser.importAddress = QStringLiteral("http://127.0.0.1:9/list.pls");
     other.mnuImportAddress->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);

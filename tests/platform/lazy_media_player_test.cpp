@@ -1,6 +1,8 @@
 // The program's stand-in player: nothing of the real player is made, and no GStreamer
 // library is mapped, until the player is asked to do something.
+#include "common/module_library.h"
 #include "fakes.h"
+#include "platform/gst/gst_module.h"
 #include "platform/gst/lazy_media_player.h"
 
 #include <QFile>
@@ -100,7 +102,8 @@ TEST(LazyMediaPlayer, APlayerThatCannotBeMadeSaysWhyOnceAndIgnoresWhatItIsAsked)
 
 TEST(LazyMediaPlayer, AMissingModuleIsReportedNotFatal) {
     QTemporaryDir empty;
-    platform::LazyMediaPlayer player(platform::LazyMediaPlayer::fromModule(empty.path()));
+    platform::LazyMediaPlayer player(
+        common::moduleMaker<platform::GstModule>(empty.path(), QString()));
     player.setURL(QStringLiteral("http://127.0.0.1:1/a"));
     EXPECT_EQ(player.playState(), platform::psReady);
     EXPECT_TRUE(player.status().contains(QStringLiteral("could not be loaded")))
@@ -108,10 +111,10 @@ TEST(LazyMediaPlayer, AMissingModuleIsReportedNotFatal) {
 }
 
 // The real module: GStreamer arrives with the first address, and the module's player
-// reports through the stand-in (its signal crosses the module boundary by name).
+// reports through the stand-in.
 TEST(LazyMediaPlayer, TheRealModuleIsLoadedOnlyByTheFirstUse) {
     platform::LazyMediaPlayer player(
-        platform::LazyMediaPlayer::fromModule(QStringLiteral(KORVANT_GST_MODULE_DIR)));
+        common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, QString()));
     player.settings().setVolume(30);
     EXPECT_FALSE(gstreamerMapped());
 
@@ -123,6 +126,17 @@ TEST(LazyMediaPlayer, TheRealModuleIsLoadedOnlyByTheFirstUse) {
     EXPECT_EQ(player.playState(), platform::psReady);
     EXPECT_FALSE(player.status().isEmpty());
     EXPECT_GE(changed.count(), 1);
+}
+
+// The module's player is of the program's own MediaPlayer class, shared through
+// libkorvant_core.so: one meta-object, so that it casts and connects as any other player.
+TEST(LazyMediaPlayer, TheModulesPlayerIsOfTheProgramsMediaPlayerClass) {
+    QString error;
+    const std::unique_ptr<platform::MediaPlayer> player = common::moduleMaker<platform::GstModule>(
+        KORVANT_GST_MODULE_DIR, QStringLiteral("fakesink"))(&error);
+    ASSERT_NE(player, nullptr) << error.toStdString();
+    EXPECT_EQ(player->metaObject()->superClass(), &platform::MediaPlayer::staticMetaObject);
+    EXPECT_EQ(qobject_cast<platform::MediaPlayer*>(player.get()), player.get());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The MediaPlayer contract kept by the GStreamer player, directly and through the lazily
 // loaded module: the calls that need no server, and a real station on loopback through
 // every state the program sees.
+#include "common/module_library.h"
 #include "media_player_contract.h"
 #include "platform/gst/gst_media_player.h"
+#include "platform/gst/gst_module.h"
 #include "platform/gst/lazy_media_player.h"
 #include "stream_support.h"
 
@@ -23,7 +25,7 @@ struct Real {
 struct LazyOverModule {
     static std::unique_ptr<platform::MediaPlayer> make(const QString& sink = "fakesink") {
         return std::make_unique<platform::LazyMediaPlayer>(
-            platform::LazyMediaPlayer::fromModule(QStringLiteral(KORVANT_GST_MODULE_DIR), sink));
+            common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, sink));
     }
 };
 

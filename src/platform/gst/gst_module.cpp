@@ -2,7 +2,9 @@
 #include "platform/gst/gst_module.h"
 #include "platform/gst/gst_media_player.h"
 
-extern "C" Q_DECL_EXPORT platform::MediaPlayer*
-korvant_gst_create_player(const char* audioSinkDescription) {
-    return new platform::GstMediaPlayer(QString::fromUtf8(audioSinkDescription));
+#include <type_traits>
+
+extern "C" Q_DECL_EXPORT platform::MediaPlayer* korvant_module_create(const QString& audioSink) {
+    return new platform::GstMediaPlayer(audioSink);
 }
+static_assert(std::is_same_v<decltype(&korvant_module_create), platform::GstModule::Create>);

@@ -1,8 +1,5 @@
 #include "platform/gst/lazy_media_player.h"
 
-#include "common/module_library.h"
-#include "platform/gst/gst_module.h"
-
 #include <algorithm>
 
 namespace platform {
@@ -11,18 +8,6 @@ LazyMediaPlayer::LazyMediaPlayer(Maker make, QObject* parent)
     : MediaPlayer(parent), make_(std::move(make)) {}
 
 LazyMediaPlayer::~LazyMediaPlayer() = default;
-
-LazyMediaPlayer::Maker LazyMediaPlayer::fromModule(QString folder, QString audioSink) {
-    return [folder = std::move(folder),
-            audioSink = std::move(audioSink)](QString* error) -> std::unique_ptr<MediaPlayer> {
-        const auto create = reinterpret_cast<gst_module::CreatePlayer>(
-            common::moduleFunction(QStringLiteral(KORVANT_GST_MODULE_NAME), folder,
-                                   gst_module::kCreatePlayerSymbol, error));
-        if (create == nullptr)
-            return nullptr;
-        return std::unique_ptr<MediaPlayer>(create(audioSink.toUtf8().constData()));
-    };
-}
 
 MediaPlayer* LazyMediaPlayer::real() {
     if (tried_)
@@ -38,8 +23,7 @@ MediaPlayer* LazyMediaPlayer::real() {
     }
     real_->settings().setVolume(volume_);
     real_->settings().setMute(mute_);
-    // By name: the module has its own copy of MediaPlayer's meta-object.
-    connect(real_.get(), SIGNAL(changed()), this, SIGNAL(changed()));
+    connect(real_.get(), &MediaPlayer::changed, this, &MediaPlayer::changed);
     return real_.get();
 }
 

@@ -20,16 +20,12 @@ class LazyMediaPlayer final : public MediaPlayer,
                               private MediaPlayer::Settings {
     Q_OBJECT
 public:
-    // Makes the real player, or returns null and says why in *error.
+    // Makes the real player, or returns null and says why in *error. The program's maker
+    // loads the korvant_gst module: common::moduleMaker<GstModule>(folder, audioSink).
     using Maker = std::function<std::unique_ptr<MediaPlayer>(QString* error)>;
 
     explicit LazyMediaPlayer(Maker make, QObject* parent = nullptr);
     ~LazyMediaPlayer() override;
-
-    // A maker that loads the korvant_gst module from `folder` (by default the folder of the
-    // program file) and makes its player, with the audio output `audioSink` (a gst-launch
-    // description; empty for the desktop's default). The module is never unloaded.
-    static Maker fromModule(QString folder = {}, QString audioSink = {});
 
     // True once the real player exists.
     bool isLoaded() const { return real_ != nullptr; }

@@ -11,10 +11,6 @@
 #include <QVBoxLayout>
 #include <unistd.h>
 
-#ifndef KORVANT_WEB_MODULE_NAME
-#define KORVANT_WEB_MODULE_NAME "korvant_web.so"
-#endif
-
 // Exported by QtGui but declared only in its private headers, which are not part of the
 // packages this program builds with. The web engine reads the context through the same
 // pair of functions.
@@ -113,7 +109,7 @@ public:
 
     void allowRootWithoutSandbox() { rootWithoutSandbox_ = true; }
 
-    web_module::CreateView createView() {
+    WebModule::Create createView() {
         if (!tried_) {
             tried_ = true;
             load();
@@ -144,12 +140,9 @@ private:
                 webEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), sandboxOff));
         if (!sandboxOff)
             qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        const QString folder = folder_.isEmpty() ? QCoreApplication::applicationDirPath() : folder_;
         prepareSharedOpenGl();
         QString error;
-        createView_ = reinterpret_cast<web_module::CreateView>(
-            common::moduleFunction(QStringLiteral(KORVANT_WEB_MODULE_NAME), folder,
-                                   web_module::kCreateViewSymbol, &error));
+        createView_ = common::moduleEntry<WebModule>(folder_, &error);
         if (createView_ == nullptr)
             fail(error);
     }
@@ -163,7 +156,7 @@ private:
 
     QString folder_;
     bool tried_ = false;
-    web_module::CreateView createView_ = nullptr;
+    WebModule::Create createView_ = nullptr;
     bool rootWithoutSandbox_ = false;
     QString notice_;
 };
@@ -230,7 +223,7 @@ void LazyWebBrowser::showEvent(QShowEvent* event) {
 }
 
 void LazyWebBrowser::startEngine() {
-    const web_module::CreateView createView = loader_->createView();
+    const WebModule::Create createView = loader_->createView();
     if (createView == nullptr) {
         notice_ = new QLabel(loader_->notice(), this);
         notice_->setTextFormat(Qt::PlainText);

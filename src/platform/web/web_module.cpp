@@ -5,6 +5,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <type_traits>
 
 namespace {
 
@@ -50,10 +51,11 @@ protected:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget* korvant_web_create_view(QWidget* parent) {
+extern "C" Q_DECL_EXPORT QWidget* korvant_module_create(QWidget* parent) {
     auto* page = new Page(profile());
     auto* view = new QWebEngineView(page, parent);
     page->setParent(view);
     view->setAccessibleName(QStringLiteral("Web page"));
     return view;
 }
+static_assert(std::is_same_v<decltype(&korvant_module_create), platform::WebModule::Create>);

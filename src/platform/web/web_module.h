@@ -1,10 +1,10 @@
 #pragma once
 
 // The boundary between the program and the korvant_web module, the only code that links
-// Qt WebEngine. The module exports one C function, found by name after QLibrary loads it.
+// Qt WebEngine (see common/module_library.h).
 //
-// The function makes a web view as a child of `parent` and returns it (never null). The
-// view is driven through its meta-object, so the program needs no WebEngine header:
+// The module's create function makes a web view as a child of `parent` and returns it (never null).
+// The view is driven through its meta-object, so the program needs no WebEngine header:
 //   property "url"   (QUrl, writable)  writing it starts loading that address
 //   property "title" (QString)          the page's title
 //   signal loadFinished(bool ok)        ok is false when the page could not be loaded;
@@ -14,9 +14,11 @@
 
 class QWidget;
 
-namespace platform::web_module {
+namespace platform {
 
-inline constexpr const char* kCreateViewSymbol = "korvant_web_create_view";
-using CreateView = QWidget* (*)(QWidget* parent);
+struct WebModule {
+    static constexpr const char* kName = "web";
+    using Create = QWidget* (*)(QWidget* parent);
+};
 
-} // namespace platform::web_module
+} // namespace platform
