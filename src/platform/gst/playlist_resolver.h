@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/http_fetch.h"
 #include "platform/gst/failure_classifier.h"
-#include "platform/gst/playlist_fetch.h"
+#include "platform/gst/stream_entry.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -12,13 +13,6 @@ namespace platform {
 
 class TlsTrust;
 
-// One address to try, with how many playlists led to it.
-struct StreamEntry {
-    QUrl url;
-    int depth = 0;
-    bool fetched = false; // its body was already read as a possible playlist
-};
-
 // Turns one address into the stream entries to try, in order: playlists (.pls, .m3u, .asx,
 // .xspf, or any address whose body turns out to be one) are read with the bounded fetch,
 // nested up to a depth, and their entries tried first to last. Nested playlists multiply,
@@ -27,8 +21,8 @@ class PlaylistResolver {
 public:
     struct Callbacks {
         std::function<void(const StreamEntry&)> play; // give this entry to the pipeline
-        std::function<void(const Failure&)> fail;     // this entry will not play
-        std::function<void(const QString& host)> fetching;
+        std::function<void(const Failure&)> fail;     // current() will not play
+        std::function<void(const StreamEntry&)> fetching;
         std::function<void()> exhausted; // nothing is left to try
         std::function<bool()> everPlayed;
     };
@@ -54,10 +48,10 @@ public:
     const StreamEntry& current() const { return current_; }
 
 private:
-    void onFetched(const PlaylistFetch::Result& result, const StreamEntry& entry);
+    void onFetched(const net::HttpFetch::Result& result, const StreamEntry& entry);
     void onBody(const QByteArray& body, const QString& contentType, const StreamEntry& entry);
     void play(const StreamEntry& entry);
-    void fail(QString why, bool transient = false);
+    void fail(Failure::Cause cause);
 
     QObject* owner_;
     const TlsTrust& trust_;
@@ -65,7 +59,7 @@ private:
     std::deque<StreamEntry> pending_;
     StreamEntry current_;
     int triesLeft_ = 0;
-    QPointer<PlaylistFetch> fetch_;
+    QPointer<net::HttpFetch> fetch_;
     unsigned generation_ = 0; // bumped by clear(); answers of older fetches are dropped
 };
 
