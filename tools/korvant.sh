@@ -70,6 +70,14 @@ refresh_desktop_caches() {
     fi
 }
 
+# Tests and benchmarks keep every connection on loopback: a proxy that the machine names
+# (which the program and GStreamer honour) would take their traffic elsewhere. Packages are
+# installed before this, through the proxy if there is one.
+forget_proxies() {
+    unset http_proxy https_proxy ftp_proxy all_proxy no_proxy \
+        HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY NO_PROXY
+}
+
 install_missing() {
     local missing=()
     for p in "$@"; do
@@ -124,6 +132,7 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     check_format
     # Test builds point every built-in host name at loopback: no test may look up or
     # contact any other host.
@@ -164,6 +173,7 @@ test)
     ;;
 bench)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVANT_BUILD_TESTS=ON -DKORVANT_COMMUNITY_HOST=127.0.0.1 \
         -DKORVANT_FERROW_HOST=127.0.0.1 -DKORVANT_DIRECTORY_SERVERS=http://127.0.0.1:9
@@ -171,6 +181,7 @@ bench)
     ;;
 soak)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVANT_BUILD_TESTS=ON -DKORVANT_COMMUNITY_HOST=127.0.0.1 \
         -DKORVANT_FERROW_HOST=127.0.0.1 -DKORVANT_DIRECTORY_SERVERS=http://127.0.0.1:9
