@@ -4,7 +4,7 @@
 #                 [PRIVATE_LINKS targets...] [DEFINITIONS defs...])
 #   A library from the folder it is declared in. The headers among its SOURCES are its
 #   public headers: they, and only they, are included by their path below src/
-#   ("platform/gst/playlist.h"), by the library itself and by whatever links it. A part
+#   ("playlists/playlist.h"), by the library itself and by whatever links it. A part
 #   that includes a header of a library it does not link fails to build, so every
 #   dependency is written down where it is taken. LINKS are public (their headers are
 #   part of this library's interface), PRIVATE_LINKS are not.
