@@ -18,7 +18,7 @@ QString programFolder();
 // No data file of the program comes near this size (a full one is a few kilobytes);
 // only this much of any file is ever read, so a huge or endless one cannot stall or
 // swamp start-up.
-inline constexpr qint64 kMaxDataFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxDataFileBytes = qint64{1024} * 1024;
 
 // What reading a file of the data folder gave.
 struct FileBytes {

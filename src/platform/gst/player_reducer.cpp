@@ -37,7 +37,7 @@ public:
     Phase phase() const { return step_.state.phase; }
     PlayerStep done() { return std::move(step_); }
 
-    void act(Act kind) { step_.actions.push_back({kind}); }
+    void act(Act kind) { step_.actions.emplace_back(kind); }
     void act(Act kind, const StreamEntry& entry) {
         PlayerAction action{kind};
         action.entry = entry;

@@ -24,7 +24,7 @@ PlaylistResolver::~PlaylistResolver() {
 
 void PlaylistResolver::begin(const QUrl& url) {
     triesLeft_ = maxTriesPerOpen;
-    pending_.push_back({url, 0, false});
+    pending_.emplace_back(url);
 }
 
 void PlaylistResolver::clear() {

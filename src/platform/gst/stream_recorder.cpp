@@ -110,7 +110,7 @@ void StreamRecorder::titled(const QString& title) {
 
 QString StreamRecorder::stemFor(const QString& title) const {
     if (request_.filePerTitle) {
-        const QString stem = recording::safeStem(title);
+        QString stem = recording::safeStem(title);
         if (!stem.isEmpty())
             return stem;
     }
