@@ -3,8 +3,9 @@
 //
 // Each test process is sealed from the machine's user: it gets a HOME and XDG folders of
 // its own (removed when it ends), so that nothing a test does (a file dialog's history, a
-// cache, a setting) lands in the real ones or reads what a person left there, and it sees
-// no proxy settings, so that its traffic stays on loopback. Tests that start their own
+// cache, a setting) lands in the real ones or reads what a person left there, no session
+// bus found or started by itself, and no proxy settings, so that its traffic stays on
+// loopback. Tests that start their own
 // servers (PulseAudio, D-Bus, Xvfb) start them inside these folders. GStreamer's registry
 // (what its plug-ins hold, made by scanning them all) is kept in the build folder and shared
 // by every test, rather than made again in each private cache.
@@ -34,8 +35,10 @@ void sealFromTheMachine(const QTemporaryDir& home) {
     QFile::setPermissions(QString::fromLocal8Bit(runtime),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
-    // No session bus of the machine's: tests that need one start their own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+    // With no bus named, none is found in the private runtime folder and none is started on
+    // demand. A bus that is named is a test script's own, started for the test it runs.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
     for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy",
                              "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY"})
         qunsetenv(name);
