@@ -10,10 +10,6 @@ namespace {
 using Event = PlayerEvent::Kind;
 using Act = PlayerAction::Kind;
 
-PlayerEvent report(Event kind) {
-    return {kind};
-}
-
 PlayerEvent withFailure(Event kind, Failure failure) {
     PlayerEvent e{kind};
     e.failure = std::move(failure);
@@ -43,16 +39,16 @@ GstMediaPlayer::GstMediaPlayer(QString audioSinkDescription, QObject* parent)
                         e.error = error;
                         post(std::move(e));
                     },
-                    [this] { post(report(Event::EndOfStream)); },
+                    [this] { post(Event::EndOfStream); },
                     [this](int percent) { post(withCode(Event::Buffering, percent)); },
-                    [this] { post(report(Event::Playing)); },
+                    [this] { post(Event::Playing); },
                     [this](const auto& title, const auto& station) {
                         PlayerEvent e{Event::Tags};
                         e.title = title;
                         e.station = station;
                         post(std::move(e));
                     },
-                    [this] { post(report(Event::ClockLost)); },
+                    [this] { post(Event::ClockLost); },
                 }),
       resolver_(this, trust_,
                 {
@@ -63,21 +59,21 @@ GstMediaPlayer::GstMediaPlayer(QString audioSinkDescription, QObject* parent)
                         post(std::move(e));
                     },
                     [this](const StreamEntry& entry) { post(withEntry(Event::Fetching, entry)); },
-                    [this] { post(report(Event::Exhausted)); },
+                    [this] { post(Event::Exhausted); },
                     [this] { return state_.everPlayed; },
                 }),
       supervisor_(
           this, trust_,
           {
               [this](int seconds) { post(withCode(Event::ReconnectCountdown, seconds)); },
-              [this] { post(report(Event::ReconnectDue)); },
+              [this] { post(Event::ReconnectDue); },
               [this] {
                   PlayerEvent e{Event::StartOverdue};
                   e.flag = supervisor_.diagnosisSilent();
                   post(std::move(e));
               },
               [this] { return pipeline_.position(); },
-              [this] { post(report(Event::Stalled)); },
+              [this] { post(Event::Stalled); },
               [this](const QString& reason) {
                   post(withFailure(Event::ProbeFailed, {Failure::Cause::ProbeFailed, reason}));
               },
@@ -119,15 +115,15 @@ void GstMediaPlayer::setURL(const QString& url) {
 }
 
 void GstMediaPlayer::play() {
-    post(report(Event::Play));
+    post(Event::Play);
 }
 
 void GstMediaPlayer::pause() {
-    post(report(Event::Pause));
+    post(Event::Pause);
 }
 
 void GstMediaPlayer::stop() {
-    post(report(Event::Stop));
+    post(Event::Stop);
 }
 
 void GstMediaPlayer::startRecording(const RecordingRequest& request) {
@@ -137,7 +133,7 @@ void GstMediaPlayer::startRecording(const RecordingRequest& request) {
 }
 
 void GstMediaPlayer::stopRecording() {
-    post(report(Event::StopRecording));
+    post(Event::StopRecording);
 }
 
 void GstMediaPlayer::setMute(bool mute) {

@@ -43,7 +43,6 @@ public:
     // Nothing left to try, and the fetch in progress closed; its answer never arrives.
     void clear();
 
-    bool fetching() const { return fetch_ != nullptr; }
     // The entry being fetched, or the last one given to the pipeline.
     const StreamEntry& current() const { return current_; }
 
