@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Korvant Lite, builds it, then runs it or its tests.
 #   tools/korvant.sh run    install what is missing, build, start the program
-#   tools/korvant.sh test   install what is missing, build, run the whole test suite, then
+#   tools/korvant.sh test   install what is missing, build, check the engine, the network and
+#                           the readers of outside input with clang-tidy, run the whole test
+#                           suite, then
 #                           build again with AddressSanitizer and UndefinedBehaviorSanitizer
 #                           and run the suite once more (all but the fuzzers, which carry
 #                           their own sanitizers)
@@ -32,7 +34,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-
 # What the tests need besides: GoogleTest, a local stream server and its sources, a
 # virtual display with a tray host, and the tools that drive and record them.
 test_packages=(libgtest-dev libgmock-dev gstreamer1.0-tools icecast2 xvfb xauth xdotool
-               trayer imagemagick x11-utils pulseaudio pulseaudio-utils curl clang
+               trayer imagemagick x11-utils pulseaudio pulseaudio-utils curl clang clang-tidy
                libclang-rt-14-dev openssl dbus-daemon clang-format desktop-file-utils
                appstream playerctl libglib2.0-bin)
 
@@ -54,6 +56,14 @@ check_format() {
 
 # Installing for one user: user_install, user_uninstall.
 source "$here/tools/user_install.sh"
+
+# Tests and benchmarks keep every connection on loopback: a proxy that the machine names
+# (which the program and GStreamer honour) would take their traffic elsewhere. Packages are
+# installed before this, through the proxy if there is one.
+forget_proxies() {
+    unset http_proxy https_proxy ftp_proxy all_proxy no_proxy \
+        HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY NO_PROXY
+}
 
 install_missing() {
     local missing=()
@@ -109,6 +119,7 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     check_format
     # Test builds point every built-in host name at loopback: no test may look up or
     # contact any other host.
@@ -117,6 +128,9 @@ test)
         -DKORVANT_COMMUNITY_HOST=127.0.0.1 -DKORVANT_FERROW_HOST=127.0.0.1 \
         -DKORVANT_DIRECTORY_SERVERS=http://127.0.0.1:9
     cmake --build "$here/build-test"
+    # clang-tidy's checks (.clang-tidy) over the engine, the network and the readers of
+    # outside input, about two minutes on two cores (the whole of src/ would take four).
+    cmake --build "$here/build-test" --target tidy_core
     (cd "$here/build-test" && ctest --output-on-failure --timeout 600 -j2)
 
     # The same suite under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
@@ -149,6 +163,7 @@ test)
     ;;
 bench)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVANT_BUILD_TESTS=ON -DKORVANT_COMMUNITY_HOST=127.0.0.1 \
         -DKORVANT_FERROW_HOST=127.0.0.1 -DKORVANT_DIRECTORY_SERVERS=http://127.0.0.1:9
@@ -156,6 +171,7 @@ bench)
     ;;
 soak)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    forget_proxies
     cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVANT_BUILD_TESTS=ON -DKORVANT_COMMUNITY_HOST=127.0.0.1 \
         -DKORVANT_FERROW_HOST=127.0.0.1 -DKORVANT_DIRECTORY_SERVERS=http://127.0.0.1:9

@@ -45,7 +45,11 @@ if [ -n "${BENCH_FIRST_SOUND_BEFORE:-}" ]; then
     [ -x "$before/bin/korvant" ] || { echo "$before/bin/korvant is not built" >&2; exit 2; }
     case " $players " in *" before "*) ;; *) players="before $players" ;; esac
 fi
-for need in xdotool parec pulseaudio dbus-daemon mpv goodvibes goodvibes-client gst-launch-1.0; do
+# What the players chosen need.
+needs=(xdotool parec pulseaudio dbus-daemon gst-launch-1.0)
+case " $players " in *" mpv "*) needs+=(mpv) ;; esac
+case " $players " in *" goodvibes "*) needs+=(goodvibes goodvibes-client) ;; esac
+for need in "${needs[@]}"; do
     command -v "$need" >/dev/null || { echo "$need is not installed" >&2; exit 2; }
 done
 case " $players " in *" ours "*) [ -x "$build/bin/korvant" ] ||

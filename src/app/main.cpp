@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // The launcher's name: the window's application id under Wayland. On X11 the window's
     // class is the application name above, which the launcher's StartupWMClass matches.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(common::kApplicationId));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(KORVANT_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvant.png")));
 
     // Each module is loaded from the program's folder when a feature first needs it.

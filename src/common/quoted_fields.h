@@ -34,7 +34,7 @@ namespace common {
 // Only `count` fields are read; the rest of the input is never looked at. A field
 // keeps at most kMaxFieldBytes bytes; the rest of an oversized field is skipped, so a
 // huge or binary file is read in bounded memory.
-inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
+inline constexpr qsizetype kMaxFieldBytes = qsizetype{64} * 1024;
 
 QStringList readQuotedFields(QIODevice& in, int count);
 QStringList readQuotedFields(const QByteArray& bytes, int count);

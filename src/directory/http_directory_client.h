@@ -25,7 +25,7 @@ class HttpDirectoryClient final : public QObject, public DirectoryClient {
     Q_OBJECT
 public:
     struct Limits {
-        qint64 maxBodyBytes = 4 * 1024 * 1024;
+        qint64 maxBodyBytes = qint64{4} * 1024 * 1024;
         int perServerMs = 8000; // whole exchange with one server, headers to last byte
     };
 

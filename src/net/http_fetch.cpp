@@ -1,5 +1,6 @@
 #include "net/http_fetch.h"
 
+#include <QNetworkProxyFactory>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
@@ -17,6 +18,20 @@ bool isWebScheme(const QString& scheme) {
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The proxy the user has set for this address (the environment's or the desktop's), or
+// none. Of those Qt names, the first that a socket can go through.
+QNetworkProxy proxyFor(const QUrl& url) {
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& proxy : proxies) {
+        const QNetworkProxy::ProxyType type = proxy.type();
+        if (type == QNetworkProxy::NoProxy || type == QNetworkProxy::HttpProxy ||
+            type == QNetworkProxy::Socks5Proxy)
+            return proxy;
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 } // namespace
@@ -70,6 +85,11 @@ void HttpFetch::connectTo(const QUrl& url) {
     QSslSocket* secure = https ? new QSslSocket(this) : nullptr;
     QTcpSocket* socket = https ? secure : new QTcpSocket(this);
     socket_ = socket;
+    QNetworkProxy proxy = proxyFor(url);
+    proxy.setRawHeader("User-Agent", options_.userAgent); // for a tunnel's CONNECT
+    const bool forward = !https && proxy.type() == QNetworkProxy::HttpProxy;
+    forwarder_ = forward ? proxy : QNetworkProxy(QNetworkProxy::NoProxy);
+    socket->setProxy(forward ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
     // Qt takes no more from the kernel than this between two reads, so a fast server
     // cannot fill memory faster than the caps below are checked.
     socket->setReadBufferSize(qint64{64} * 1024);
@@ -92,7 +112,10 @@ void HttpFetch::connectTo(const QUrl& url) {
         secure->connectToHostEncrypted(url.host(), quint16(url.port(443)));
     } else {
         connect(socket, &QTcpSocket::connected, this, &HttpFetch::onConnected);
-        socket->connectToHost(url.host(), quint16(url.port(80)));
+        if (forward)
+            socket->connectToHost(proxy.hostName(), proxy.port());
+        else
+            socket->connectToHost(url.host(), quint16(url.port(80)));
     }
 }
 
@@ -100,8 +123,11 @@ void HttpFetch::onConnected() {
     if (finished_ || socket_ == nullptr)
         return;
     connected_ = true;
+    const bool forward = forwarder_.type() == QNetworkProxy::HttpProxy;
+    // A proxy is asked for the whole address, anyone else for the path on it.
     QByteArray target =
-        url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        forward ? url_.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                : url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
     QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
@@ -117,6 +143,10 @@ void HttpFetch::onConnected() {
     if (!url_.userName().isEmpty())
         request += "Authorization: Basic " +
                    (url_.userName().toUtf8() + ':' + url_.password().toUtf8()).toBase64() + "\r\n";
+    if (forward && !forwarder_.user().isEmpty())
+        request += "Proxy-Authorization: Basic " +
+                   (forwarder_.user().toUtf8() + ':' + forwarder_.password().toUtf8()).toBase64() +
+                   "\r\n";
     socket_->write(request + "\r\n");
 }
 

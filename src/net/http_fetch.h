@@ -6,11 +6,17 @@
 // the whole fetch, redirects included. Any server, however hostile, costs at most that
 // much memory and time, and the socket is closed the moment the fetch gives up or its
 // owner aborts or deletes it: no reading goes on behind the owner's back.
+//
+// It goes through the proxy the user has set, as GStreamer's HTTP source does for the
+// streams: http_proxy, https_proxy and no_proxy, or the desktop's own proxy settings, as
+// Qt reads them. A plain address is asked of an HTTP proxy whole; a secure one goes
+// through a tunnel the proxy opens (CONNECT), so that the proxy never sees inside it.
 
 #include "net/http_response.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -97,6 +103,7 @@ private:
     Options options_;
     Done done_;
     QUrl url_;
+    QNetworkProxy forwarder_; // the HTTP proxy asked for the whole of a plain address, if any
     QSet<QString> visited_;
     int redirects_ = 0;
     QPointer<QTcpSocket> socket_;

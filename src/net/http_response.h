@@ -10,7 +10,7 @@ namespace net::http {
 
 // Header bytes (status line included) beyond which an answer is given up on: real
 // servers send well under 2 KiB.
-inline constexpr qsizetype maxHeaderBytes = 16 * 1024;
+inline constexpr qsizetype maxHeaderBytes = qsizetype{16} * 1024;
 inline constexpr int maxRedirects = 5;
 
 // Where the blank line after the headers starts at or after from, and its length; -1 when

@@ -42,14 +42,9 @@ Fetched inWords(const HttpFetch::Result& result) {
 
 } // namespace
 
-HttpPlaylistFetcher::HttpPlaylistFetcher(QByteArray userAgent) : userAgent_(std::move(userAgent)) {}
-
-HttpPlaylistFetcher::~HttpPlaylistFetcher() = default;
-
-void HttpPlaylistFetcher::fetch(const QUrl& url, Done done) {
-    cancel();
+HttpFetch::Options fetchOptions(QByteArray userAgent) {
     HttpFetch::Options options;
-    options.userAgent = userAgent_;
+    options.userAgent = std::move(userAgent);
     options.accept = "audio/x-mpegurl, audio/x-scpls, application/xspf+xml, */*;q=0.5";
     options.maxBodyBytes = maxBodyBytes;
     options.deadlineMs = fetchDeadlineMs;
@@ -59,8 +54,18 @@ void HttpPlaylistFetcher::fetch(const QUrl& url, Done done) {
                 type.startsWith(QLatin1String("application/ogg"))) &&
                kindFromContentType(type) == Kind::None;
     };
+    return options;
+}
+
+HttpPlaylistFetcher::HttpPlaylistFetcher(QByteArray userAgent) : userAgent_(std::move(userAgent)) {}
+
+HttpPlaylistFetcher::~HttpPlaylistFetcher() = default;
+
+void HttpPlaylistFetcher::fetch(const QUrl& url, Done done) {
+    cancel();
     fetch_ = std::make_unique<HttpFetch>(
-        url, std::move(options), [this, done = std::move(done)](const HttpFetch::Result& result) {
+        url, fetchOptions(userAgent_),
+        [this, done = std::move(done)](const HttpFetch::Result& result) {
             const Fetched fetched = inWords(result);
             // The fetch is done with; it may be deleted from inside its own report.
             fetch_.release()->deleteLater();

@@ -55,7 +55,7 @@ public:
         : base_(base), relativeAllowed_(relativeAllowed), localBase_(base.isLocalFile()) {}
 
     // False when the text is not a usable entry (the cap on entries is not a refusal).
-    bool add(QString text, const QString& title = {}) {
+    bool add(const QString& text, const QString& title = {}) {
         const bool ok = accept(text.trimmed(), title);
         if (!ok)
             ++read_.refused;

@@ -14,7 +14,7 @@ namespace playlists {
 enum class Kind { None, Pls, M3u, Asx, Xspf };
 
 // Bodies larger than this are not playlists worth reading; fetchers stop there.
-inline constexpr qint64 maxBodyBytes = 256 * 1024;
+inline constexpr qint64 maxBodyBytes = qint64{256} * 1024;
 // At most this many entries are taken from one playlist.
 inline constexpr std::size_t maxEntries = 64;
 // Longer entries are dropped rather than handed to the network layer.

@@ -12,8 +12,10 @@
 
 namespace playlists {
 
-// How long one fetch may take, redirects included.
-inline constexpr int fetchDeadlineMs = 15000;
+// How long one fetch of a playlist may take, redirects included, wherever the program
+// fetches one: short enough that the player's 30 s for one address leaves room for a
+// playlist inside a playlist.
+inline constexpr int fetchDeadlineMs = 10000;
 
 // What a fetch gave: the body and its type, or why there is none (a plain sentence).
 struct Fetched {

@@ -2,8 +2,10 @@
 // formats that carry names, bad files and addresses that leave the fields as they were,
 // and an import from a loopback web server through the korvant_playlists module.
 #include "directory_server.h"
+#include "environment.h"
 #include "fake_playlist_chooser.h"
 #include "fakes.h"
+#include "refusing_port.h"
 #include "wait.h"
 
 #include "common/module_library.h"
@@ -59,6 +61,13 @@ protected:
     void importFile(const QString& path) {
         chooser.importFile = path;
         editor.mnuImportFile->trigger();
+    }
+    // Imports from a web address; whether the fetch has ended.
+    bool importAddress(const QString& address) {
+        messages.shown.clear();
+        chooser.importAddress = address;
+        editor.mnuImportAddress->trigger();
+        return waitFor([&] { return !transfer.isFetching(); }, 30000);
     }
 
     QTemporaryDir dir;
@@ -177,12 +186,6 @@ TEST_F(PlaylistTransferTest, AnAddressIsFetchedThroughTheModuleAndItsFailuresSai
             reply.status = 404;
         return reply;
     };
-    const auto importAddress = [&](const QString& address) {
-        messages.shown.clear();
-        chooser.importAddress = address;
-        editor.mnuImportAddress->trigger();
-        return waitFor([&] { return !transfer.isFetching(); }, 30000);
-    };
 
     fill(tenStations());
     for (const QString path : {"/missing.m3u", "/huge.m3u"}) {
@@ -222,6 +225,49 @@ TEST_F(PlaylistTransferTest, AFetchModuleThatCannotBeLoadedIsSaidInWordsWithItsD
     for (const QString& detail : {dir.path(), QStringLiteral(".so"), QStringLiteral("library")})
         EXPECT_FALSE(said.prompt.contains(detail)) << said.prompt.toStdString();
     EXPECT_TRUE(said.details.contains("korvant_playlists")) << said.details.toStdString();
+}
+
+// Behind a proxy: the fetch goes where http_proxy and https_proxy say, as the stream does,
+// except to the hosts no_proxy names. The proxy here answers for itself; the port on
+// loopback that the address names refuses every connection.
+TEST_F(PlaylistTransferTest, AnAddressIsFetchedThroughTheProxyTheEnvironmentNames) {
+    const testsupport::RefusingPort closed;
+    const QString address = closed.url("/list.pls");
+    testsupport::DirectoryServer proxy;
+    proxy.handler = [&](const testsupport::DirectoryServer::Request& r) {
+        testsupport::DirectoryServer::Reply reply;
+        if (r.method == "GET" && r.target == address.toLatin1())
+            reply.body = "[playlist]\nFile1=http://127.0.0.1/a\nTitle1=Through the proxy\n";
+        else
+            reply.status = 403; // a tunnel refused
+        return reply;
+    };
+    const testsupport::ScopedEnv http("http_proxy", proxy.base());
+    const testsupport::ScopedEnv https("https_proxy", proxy.base());
+
+    ASSERT_TRUE(importAddress(address));
+    Slots expected{};
+    expected[0] = {"Through the proxy", "http://127.0.0.1/a"};
+    EXPECT_EQ(editor.stations(), expected) << lastMessage().toStdString();
+    ASSERT_EQ(proxy.requests.size(), 1);
+
+    // A secure address: the proxy is asked for a tunnel (and refuses it here).
+    ASSERT_TRUE(importAddress(QStringLiteral("https://127.0.0.1:%1/list.pls").arg(closed.port())));
+    ASSERT_GT(proxy.requests.size(), 1);
+    for (qsizetype i = 1; i < proxy.requests.size(); ++i) {
+        EXPECT_EQ(proxy.requests[i].method, "CONNECT");
+        EXPECT_EQ(proxy.requests[i].target,
+                  QByteArray("127.0.0.1:") + QByteArray::number(closed.port()));
+        EXPECT_EQ(proxy.requests[i].headers.value("user-agent"), "KorvantLite/1.0.0");
+    }
+    EXPECT_EQ(editor.stations(), expected);
+
+    const qsizetype asked = proxy.requests.size();
+    const testsupport::ScopedEnv direct("no_proxy", QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(importAddress(address));
+    EXPECT_EQ(proxy.requests.size(), asked);
+    EXPECT_TRUE(lastMessage().contains("Could not connect")) << lastMessage().toStdString();
+    EXPECT_EQ(editor.stations(), expected);
 }
 
 // The file dialog shows, under its first filter, a playlist of every kind the import reads

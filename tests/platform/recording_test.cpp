@@ -98,7 +98,9 @@ QByteArray readAll(const QString& path) {
 class Writer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    RecordingWriter writer{[this](const RecordingWriter::Event& e) { events.push_back(e); }};
+    std::int64_t now = 0; // the writer's clock, in milliseconds
+    RecordingWriter writer{[this](const RecordingWriter::Event& e) { events.push_back(e); },
+                           [this] { return now; }};
     QTemporaryDir dir;
     std::vector<RecordingWriter::Event> events;
     std::vector<QString> opened() const {
@@ -335,7 +337,7 @@ TEST_F(Writer, AFolderThatGoesAwayEndsTheRecordingWithItsReason) {
     // The writer looks for its folder once a second while it writes.
     for (int i = 0; i < 300 && writer.active(); ++i) {
         feed(adtsFrame(300, 3));
-        usleep(10000);
+        now += 10;
     }
     EXPECT_FALSE(writer.active());
     ASSERT_FALSE(events.empty());

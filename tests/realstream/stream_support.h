@@ -31,46 +31,17 @@
 #include <vector>
 
 #include "../support/environment.h"
+#include "../support/refusing_port.h"
 #include "../support/wait.h"
 
 namespace realstream {
 
+using testsupport::RefusingPort;
 using testsupport::waitFor;
 
 inline void spin(int ms) {
     waitFor([] { return false; }, ms);
 }
-
-// A loopback port that refuses every connection for as long as this object lives: the
-// socket is bound (so no other process can take the port) but never listens.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    quint16 port() const { return port_; }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
-    }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-};
 
 // Icecast on a free loopback port with the live /live.mp3 and /live.ogg mounts (or none),
 // started and stopped by PID through stream_server.sh.

@@ -54,7 +54,9 @@ inline QByteArray stationRecords(int count, const QString& prefix = QStringLiter
 class DirectoryServer : public QTcpServer {
 public:
     struct Request {
-        QString path; // without the query
+        QByteArray method;
+        QByteArray target; // as the request line names it (a proxy is asked for a whole address)
+        QString path;      // without the query
         QUrlQuery query;
         QMap<QByteArray, QByteArray> headers; // names in lower case
     };
@@ -130,7 +132,9 @@ private:
         socket->setProperty("answered", true);
         const QList<QByteArray> lines = data.left(end).split('\n');
         Request r;
-        const QUrl target(QString::fromLatin1(lines.value(0).split(' ').value(1)));
+        r.method = lines.value(0).split(' ').value(0);
+        r.target = lines.value(0).split(' ').value(1);
+        const QUrl target(QString::fromLatin1(r.target));
         r.path = target.path();
         r.query = QUrlQuery(target);
         for (qsizetype i = 1; i < lines.size(); ++i) {

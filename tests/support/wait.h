@@ -1,7 +1,9 @@
 #pragma once
 
-// Waiting in tests: run the event loop until a condition holds, with a deadline generous
-// enough for a busy machine. Tests wait for the thing they need, never for a fixed time.
+// Waiting in tests: run the event loop until a condition holds. Tests wait for the thing
+// they need, with a deadline generous enough for a busy machine (the default suits what
+// comes from within the process; a stream or a server takes its own, longer one). Only a
+// check that something does not happen waits a fixed time, having nothing to wait for.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "platform/gst/connection_supervisor.h"
 #include "platform/gst/playbin_setup.h"
 #include "platform/gst/tls_trust.h"
-#include "playlists/playlist.h"
+#include "playlists/http_playlist_fetcher.h"
 
 #include <QSslConfiguration>
 #include <QSslError>
@@ -44,25 +44,17 @@ ConnectionSupervisor::~ConnectionSupervisor() {
     halt();
 }
 
-void ConnectionSupervisor::begin(bool fresh) {
-    if (fresh)
-        forget();
-    retrying_ = !fresh;
-}
-
 void ConnectionSupervisor::startDeadline(int budgetMs) {
     budget_->start(budgetMs);
 }
 
-void ConnectionSupervisor::forget() {
+void ConnectionSupervisor::resetSeries() {
     policy_.reset();
-    everPlayed_ = false;
 }
 
 void ConnectionSupervisor::playing(bool first) {
     if (first)
         policy_.playing();
-    everPlayed_ = true;
     budget_->stop();
     lastPosition_ = -1;
     stalledTicks_ = 0;
@@ -160,16 +152,14 @@ void ConnectionSupervisor::diagnose(const QUrl& url) {
     // The HTTP source reports a failed connection without its reason; the player's own
     // fetch of the same address tells refused from unknown host from a server that takes
     // the connection but does not answer, or answers with endless headers.
-    dropDiagnosis();
-    PlaylistFetch::Options options;
-    options.userAgent = userAgent;
-    options.maxBodyBytes = playlists::maxBodyBytes;
+    abandonDiagnosis();
+    net::HttpFetch::Options options = playlists::fetchOptions(userAgent);
     options.deadlineMs = diagnosisTimeoutMs;
     // Stale answers cannot arrive: every halt aborts the diagnosis, except the one that ends
     // the address, which leaves it to refine the reason shown.
-    diagnosis_ = new PlaylistFetch(
+    diagnosis_ = new net::HttpFetch(
         url, std::move(options),
-        [this, url](const PlaylistFetch::Result& result) {
+        [this, url](const net::HttpFetch::Result& result) {
             if (diagnosis_ != nullptr)
                 diagnosis_->deleteLater();
             diagnosis_ = nullptr;
@@ -178,14 +168,11 @@ void ConnectionSupervisor::diagnose(const QUrl& url) {
         owner_);
 }
 
-bool ConnectionSupervisor::abandonSilentDiagnosis() {
-    if (diagnosis_ == nullptr || !diagnosis_->awaitingAnswer())
-        return false;
-    dropDiagnosis();
-    return true;
+bool ConnectionSupervisor::diagnosisSilent() const {
+    return diagnosis_ != nullptr && diagnosis_->awaitingAnswer();
 }
 
-void ConnectionSupervisor::dropDiagnosis() {
+void ConnectionSupervisor::abandonDiagnosis() {
     if (diagnosis_ == nullptr)
         return;
     diagnosis_->abort();
@@ -199,7 +186,7 @@ void ConnectionSupervisor::halt(Diagnosis diagnosis) {
     watchdog_->stop();
     budget_->stop();
     if (diagnosis == Diagnosis::Abort)
-        dropDiagnosis();
+        abandonDiagnosis();
     if (probe_ != nullptr) {
         close(probe_);
         probe_ = nullptr;

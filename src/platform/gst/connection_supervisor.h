@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gst/playlist_fetch.h"
+#include "net/http_fetch.h"
 #include "platform/gst/reconnect_policy.h"
 
 #include <QPointer>
@@ -20,23 +20,24 @@ class TlsTrust;
 // Watches over the connection of one address: the deadline for it to start, the stall
 // watchdog while it plays, the countdown to the next try after a loss (with its policy),
 // and the checks beside the stream that put a failed connection in words (a plain probe
-// for HTTPS, the player's own fetch for HTTP). Reports by callbacks only; what they mean
-// for the status is the player's business. Every check belongs to the connection it was
-// started for: halt() drops the answers of those still under way.
+// for HTTPS, the player's own fetch for HTTP). Reports by callbacks only and decides
+// nothing: what a report means is the player's reducer's business. Every check belongs to
+// the connection it was started for: halt() drops the answers of those still under way.
 class ConnectionSupervisor {
 public:
     struct Callbacks {
         std::function<void(int seconds)> reconnectCountdown;
         std::function<void()> reconnectDue;
         std::function<void()> startOverdue;
-        // The playing position now, or none while not playing.
+        // The playing position now, or none when there is none.
         std::function<std::optional<qint64>()> position;
+        // The position has not moved for some seconds since playback last reached PLAYING.
         std::function<void()> stalled;
         // The probe could not connect; reason in words.
         std::function<void(const QString& reason)> probeFailed;
         std::function<void(const QString& reason)> certificateRefused;
         // The diagnosis of url has answered (never after halt(), unless kept there).
-        std::function<void(const PlaylistFetch::Result& result, const QUrl& url)> diagnosed;
+        std::function<void(const net::HttpFetch::Result& result, const QUrl& url)> diagnosed;
     };
 
     ConnectionSupervisor(QObject* owner, const TlsTrust& trust, Callbacks callbacks);
@@ -44,13 +45,10 @@ public:
     ConnectionSupervisor& operator=(const ConnectionSupervisor&) = delete;
     ~ConnectionSupervisor();
 
-    // A new open of the address. fresh: a new station or a user's play, as opposed to a
-    // reconnect; a fresh open starts the reconnect series afresh.
-    void begin(bool fresh);
     // The address has budgetMs to start playing, or startOverdue() is called.
     void startDeadline(int budgetMs);
-    // The user stopped: the series starts afresh and the address counts as never played.
-    void forget();
+    // The reconnect series starts afresh (a new station, a user's play or stop).
+    void resetSeries();
     // Playback reached PLAYING; first: for the first time since its entry was loaded.
     void playing(bool first);
     // The stream was lost for good this time: counts down to the next try.
@@ -61,23 +59,18 @@ public:
 
     void probe(const QUrl& url);
     void diagnose(const QUrl& url);
-    // Ends a diagnosis that is connected and still unanswered; whether there was one.
-    bool abandonSilentDiagnosis();
+    // A diagnosis is connected and still unanswered.
+    bool diagnosisSilent() const;
+    void abandonDiagnosis();
 
     enum class Diagnosis { Abort, Keep };
     // Ends the timers and the checks under way (a diagnosis too, unless kept to refine the
     // reason shown for an address that has ended).
     void halt(Diagnosis diagnosis = Diagnosis::Abort);
 
-    // The address has played since the user chose it.
-    bool everPlayed() const { return everPlayed_; }
-    // The current open is a retry, not the user's.
-    bool retrying() const { return retrying_; }
-
 private:
     void onReconnectTick();
     void onWatchdogTick();
-    void dropDiagnosis();
 
     QObject* owner_;
     const TlsTrust& trust_;
@@ -89,11 +82,9 @@ private:
     qint64 lastPosition_ = -1;
     int stalledTicks_ = 0;
     QTimer* budget_; // the whole resolution of one address, until it first plays
-    QPointer<PlaylistFetch> diagnosis_;
+    QPointer<net::HttpFetch> diagnosis_;
     QPointer<QTcpSocket> probe_;
     unsigned generation_ = 0; // bumped by halt(); answers of older probes are dropped
-    bool everPlayed_ = false;
-    bool retrying_ = false;
 };
 
 } // namespace platform

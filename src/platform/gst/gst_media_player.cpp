@@ -1,7 +1,6 @@
 #include "platform/gst/gst_media_player.h"
 #include "common/file_gate.h"
 #include "platform/gst/stream_tap.h"
-#include "playlists/playlist.h"
 
 #include <algorithm>
 
@@ -9,14 +8,25 @@ namespace platform {
 
 namespace {
 
-// On a reconnect, playback starts once the network buffer holds this share of its target
-// rather than all of it: a mount that has just come back has no burst to send, so a full
-// buffer would take its whole length in real time, all of it silence for the user.
-constexpr int reconnectStartPercent = 20;
+using Event = PlayerEvent::Kind;
+using Act = PlayerAction::Kind;
 
-bool isHttp(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == "http" || scheme == "https";
+PlayerEvent withFailure(Event kind, Failure failure) {
+    PlayerEvent e{kind};
+    e.failure = std::move(failure);
+    return e;
+}
+
+PlayerEvent withEntry(Event kind, const StreamEntry& entry) {
+    PlayerEvent e{kind};
+    e.entry = entry;
+    return e;
+}
+
+PlayerEvent withCode(Event kind, int code) {
+    PlayerEvent e{kind};
+    e.code = code;
+    return e;
 }
 
 } // namespace
@@ -25,64 +35,73 @@ GstMediaPlayer::GstMediaPlayer(QString audioSinkDescription, QObject* parent)
     : MediaPlayer(parent),
       pipeline_(std::move(audioSinkDescription),
                 {
-                    [this](const PipelineError& e) { onFault(e); },
-                    [this] { onEndOfStream(); },
-                    [this](int percent) { onBuffering(percent); },
-                    [this](bool first) { onPlaying(first); },
-                    [this](const auto& title, const auto& station) { onTags(title, station); },
-                    [this] {
-                        if (phase_ != Phase::Paused)
-                            pipeline_.reselectClock();
+                    [this](const PipelineError& error) {
+                        PlayerEvent e = withCode(Event::Fault, pipeline_.httpStatus());
+                        e.error = error;
+                        post(std::move(e));
                     },
+                    [this] { post(Event::EndOfStream); },
+                    [this](int percent) { post(withCode(Event::Buffering, percent)); },
+                    [this] { post(Event::Playing); },
+                    [this](const auto& title, const auto& station) {
+                        PlayerEvent e{Event::Tags};
+                        e.title = title;
+                        e.station = station;
+                        post(std::move(e));
+                    },
+                    [this] { post(Event::ClockLost); },
                 }),
       resolver_(this, trust_,
                 {
-                    [this](const StreamEntry& entry) { playEntry(entry); },
-                    [this](const Failure& failure) { fail(failure); },
-                    [this](const QString& host) {
-                        enter(Phase::Resolving, QStringLiteral("Connecting to %1...").arg(host));
+                    [this](const StreamEntry& entry) { post(withEntry(Event::EntryReady, entry)); },
+                    [this](const Failure& failure) {
+                        PlayerEvent e = withEntry(Event::EntryFailed, resolver_.current());
+                        e.failure = failure;
+                        post(std::move(e));
                     },
-                    [this] { onExhausted(); },
-                    [this] { return supervisor_.everPlayed(); },
+                    [this](const StreamEntry& entry) { post(withEntry(Event::Fetching, entry)); },
+                    [this] { post(Event::Exhausted); },
+                    [this] { return state_.everPlayed; },
                 }),
-      supervisor_(this, trust_,
-                  {
-                      [this](int seconds) {
-                          enter(Phase::WaitingToReconnect,
-                                QStringLiteral("Reconnecting in %1 s").arg(seconds));
-                      },
-                      // The original address again, so that a playlist is read afresh.
-                      [this] { open(false); },
-                      [this] { onStartOverdue(); },
-                      [this]() -> std::optional<qint64> {
-                          if (phase_ != Phase::Playing)
-                              return std::nullopt;
-                          return pipeline_.position();
-                      },
-                      [this] {
-                          fail({QStringLiteral("The stream stalled"), true});
-                      },
-                      [this](const QString& reason) {
-                          if (phase_ != Phase::Failed)
-                              return;
-                          lastFailure_.reason = QStringLiteral("Could not connect: %1").arg(reason);
-                          showFailure(lastFailure_.reason);
-                      },
-                      [this](const QString& reason) {
-                          halt(); // also ends the probe
-                          lastFailure_.reason =
-                              QStringLiteral("Certificate not accepted: %1").arg(reason);
-                          showFailure(lastFailure_.reason);
-                      },
-                      [this](const auto& result, const QUrl& url) { onDiagnosed(result, url); },
-                  }),
-      recorder_(this, [this] { emit changed(); }) {
+      supervisor_(
+          this, trust_,
+          {
+              [this](int seconds) { post(withCode(Event::ReconnectCountdown, seconds)); },
+              [this] { post(Event::ReconnectDue); },
+              [this] {
+                  PlayerEvent e{Event::StartOverdue};
+                  e.flag = supervisor_.diagnosisSilent();
+                  post(std::move(e));
+              },
+              [this] { return pipeline_.position(); },
+              [this] { post(Event::Stalled); },
+              [this](const QString& reason) {
+                  post(withFailure(Event::ProbeFailed, {Failure::Cause::ProbeFailed, reason}));
+              },
+              [this](const QString& reason) {
+                  post(withFailure(Event::CertificateRefused,
+                                   {Failure::Cause::CertificateRefused, reason}));
+              },
+              [this](const net::HttpFetch::Result& result, const QUrl& url) {
+                  PlayerEvent e{Event::Diagnosed};
+                  e.text = url.host();
+                  if (result.outcome == net::HttpFetch::Outcome::Failed)
+                      e.failure = classifyFetchFailure(
+                          result.httpStatus, result.failure == net::HttpFetch::Failure::TooLarge,
+                          result.why, result.transient, state_.everPlayed);
+                  post(std::move(e));
+              },
+          }),
+      recorder_(this, [this] { announce(); }) {
     pipeline_.setElementWatcher(
         [writer = recorder_.writer()](auto* element) { tapEncodedStream(element, writer); });
 }
 
 GstMediaPlayer::~GstMediaPlayer() {
-    halt();
+    closing_ = true; // nothing the parts report from here on is decided
+    supervisor_.halt();
+    resolver_.clear();
+    pipeline_.reset();
 }
 
 void GstMediaPlayer::trustOnlyCertificatesIn(const QString& pemFile) {
@@ -90,72 +109,32 @@ void GstMediaPlayer::trustOnlyCertificatesIn(const QString& pemFile) {
         trust_.trustOnly(pemFile);
 }
 
-int GstMediaPlayer::playState() const {
-    switch (phase_) {
-    case Phase::Idle:
-        return status_.isEmpty() ? psUndefined : psStopped;
-    case Phase::Resolving:
-    case Phase::Connecting:
-        return psTransitioning;
-    case Phase::Buffering:
-        return psBuffering;
-    case Phase::Playing:
-        return psPlaying;
-    case Phase::Paused:
-        return psPaused;
-    case Phase::WaitingToReconnect:
-        return psReconnecting;
-    case Phase::Failed:
-        return psReady;
-    }
-    return psUndefined;
-}
-
 void GstMediaPlayer::setURL(const QString& url) {
-    recorder_.stop();
-    url_ = url;
-    open(true);
+    PlayerEvent e{Event::SetUrl};
+    e.text = url;
+    post(std::move(e));
 }
 
 void GstMediaPlayer::play() {
-    if (pipeline_.created() && phase_ == Phase::Paused) {
-        enter(Phase::Connecting, QStringLiteral("Resuming..."));
-        if (!pipeline_.play())
-            fail({QStringLiteral("Could not resume playing")});
-        return;
-    }
-    if (phase_ == Phase::Playing || phase_ == Phase::Buffering || phase_ == Phase::Resolving ||
-        phase_ == Phase::Connecting)
-        return;
-    open(true);
+    post(Event::Play);
 }
 
 void GstMediaPlayer::pause() {
-    const bool active = phase_ == Phase::Playing || phase_ == Phase::Buffering ||
-                        phase_ == Phase::Resolving || phase_ == Phase::Connecting;
-    if (!pipeline_.created() || !active || resolver_.fetching())
-        return;
-    if (!pipeline_.pause()) {
-        fail({QStringLiteral("Could not pause")});
-        return;
-    }
-    enter(Phase::Paused, QStringLiteral("Paused"));
+    post(Event::Pause);
 }
 
 void GstMediaPlayer::stop() {
-    halt();
-    supervisor_.forget();
-    enter(Phase::Idle, QStringLiteral("Stopped"));
+    post(Event::Stop);
 }
 
 void GstMediaPlayer::startRecording(const RecordingRequest& request) {
-    if (phase_ == Phase::Idle || phase_ == Phase::Failed)
-        return;
-    const QString host =
-        resolver_.current().url.isEmpty() ? QUrl(url_).host() : resolver_.current().url.host();
-    recorder_.start(request, {station_, host, title_});
-    if (phase_ == Phase::Playing || (phase_ == Phase::Paused && pipeline_.startedSinceLoad()))
-        recorder_.streamPlaying();
+    PlayerEvent e{Event::StartRecording};
+    e.request = request;
+    post(std::move(e));
+}
+
+void GstMediaPlayer::stopRecording() {
+    post(Event::StopRecording);
 }
 
 void GstMediaPlayer::setMute(bool mute) {
@@ -163,7 +142,7 @@ void GstMediaPlayer::setMute(bool mute) {
         return;
     mute_ = mute;
     pipeline_.setVolume(volume_, mute_);
-    emit changed();
+    announce();
 }
 
 void GstMediaPlayer::setVolume(int volume) {
@@ -172,28 +151,119 @@ void GstMediaPlayer::setVolume(int volume) {
         return;
     volume_ = volume;
     pipeline_.setVolume(volume_, mute_);
-    emit changed();
+    announce();
 }
 
-void GstMediaPlayer::open(bool fresh) {
-    halt();
-    supervisor_.begin(fresh);
-    title_.clear();
-    station_.clear();
-    lastFailure_ = {};
-    const playlists::Address address = playlists::resolveAddress(url_);
-    if (!address.error.isEmpty()) {
-        showFailure(address.error);
+void GstMediaPlayer::post(PlayerEvent event) {
+    if (closing_)
         return;
+    queue_.push_back(std::move(event));
+    if (deciding_)
+        return; // decided in turn, once the one under way has been carried out
+    deciding_ = true;
+    const int stateBefore = playState();
+    const QString statusBefore = status();
+    while (!queue_.empty()) {
+        PlayerEvent next = std::move(queue_.front());
+        queue_.pop_front();
+        PlayerStep step = reducePlayer(state_, next);
+        state_ = std::move(step.state);
+        for (const PlayerAction& action : step.actions)
+            carryOut(action);
     }
-    resolver_.begin(address.url);
-    supervisor_.startDeadline(resolveBudgetMs);
-    resolver_.next();
+    deciding_ = false;
+    if (playState() != stateBefore || status() != statusBefore)
+        announcePending_ = true;
+    if (std::exchange(announcePending_, false))
+        emit changed();
 }
 
-void GstMediaPlayer::playEntry(const StreamEntry& entry) {
-    if (const std::optional<QString> why = pipeline_.ensureCreated(trust_.database())) {
-        showFailure(*why);
+void GstMediaPlayer::announce() {
+    if (deciding_)
+        announcePending_ = true;
+    else
+        emit changed();
+}
+
+void GstMediaPlayer::carryOut(const PlayerAction& action) {
+    switch (action.kind) {
+    case Act::Halt:
+        supervisor_.halt(action.flag ? ConnectionSupervisor::Diagnosis::Keep
+                                     : ConnectionSupervisor::Diagnosis::Abort);
+        resolver_.clear();
+        pipeline_.reset();
+        break;
+    case Act::ForgetSeries:
+        supervisor_.resetSeries();
+        break;
+    case Act::BeginAddress:
+        resolver_.begin(action.entry.url);
+        break;
+    case Act::StartDeadline:
+        supervisor_.startDeadline(resolveBudgetMs);
+        break;
+    case Act::StopDeadline:
+        supervisor_.stopDeadline();
+        break;
+    case Act::NextEntry:
+        resolver_.next();
+        break;
+    case Act::FetchEntry:
+        resolver_.fetch(action.entry);
+        break;
+    case Act::LoadEntry:
+        loadEntry(action.entry);
+        break;
+    case Act::StopPipeline:
+        pipeline_.stop();
+        break;
+    case Act::PausePipeline:
+        if (!pipeline_.pause() && action.flag)
+            post(withFailure(Event::Refused, {Failure::Cause::CouldNotPause}));
+        break;
+    case Act::PlayPipeline:
+        if (!pipeline_.play() && action.flag)
+            post(withFailure(Event::Refused, {Failure::Cause::CouldNotResume}));
+        break;
+    case Act::ReselectClock:
+        pipeline_.reselectClock();
+        break;
+    case Act::Diagnose:
+        supervisor_.diagnose(action.entry.url);
+        break;
+    case Act::AbandonDiagnosis:
+        supervisor_.abandonDiagnosis();
+        break;
+    case Act::ScheduleReconnect:
+        supervisor_.scheduleReconnect();
+        break;
+    case Act::Watch:
+        supervisor_.playing(action.flag);
+        break;
+    case Act::StopWatchdog:
+        supervisor_.stopWatchdog();
+        break;
+    case Act::StartRecording:
+        recorder_.start(action.request, {action.text, action.host, action.title});
+        break;
+    case Act::StopRecording:
+        recorder_.stop();
+        break;
+    case Act::RecordingPlays:
+        recorder_.streamPlaying();
+        break;
+    case Act::RecordingNamed:
+        recorder_.streamNamed(action.text);
+        break;
+    case Act::RecordingTitled:
+        recorder_.titled(action.text);
+        break;
+    }
+}
+
+void GstMediaPlayer::loadEntry(const StreamEntry& entry) {
+    if (const std::optional<Failure> why = pipeline_.ensureCreated(trust_.database())) {
+        post(withFailure(Event::PipelineUnavailable, *why));
         return;
     }
     // GStreamer opens a local file on this thread and would wait there for a named pipe's
@@ -202,172 +272,20 @@ void GstMediaPlayer::playEntry(const StreamEntry& entry) {
         const common::FileBytes look =
             common::checkFile(entry.url.toLocalFile(), common::FileKind::SoundFile);
         if (look.state != common::FileBytes::State::Read) {
-            fail({look.state == common::FileBytes::State::Missing
-                      ? QStringLiteral("File not found")
-                      : QStringLiteral("Cannot play this file: %1").arg(look.why)});
+            PlayerEvent e = withEntry(Event::EntryFailed, entry);
+            e.failure = look.state == common::FileBytes::State::Missing
+                            ? Failure{Failure::Cause::FileNotFound}
+                            : Failure{Failure::Cause::FileRefused, look.why};
+            post(std::move(e));
             return;
         }
     }
     pipeline_.load(entry.url);
     recorder_.newLoad();
-    if (entry.url.scheme() == "https")
+    if (entry.url.scheme() == QLatin1String("https"))
         supervisor_.probe(entry.url);
-    enter(Phase::Connecting, entry.url.isLocalFile()
-                                 ? QStringLiteral("Opening %1...").arg(entry.url.fileName())
-                                 : QStringLiteral("Connecting to %1...").arg(entry.url.host()));
     if (pipeline_.start() == PlaybinPipeline::Start::Refused)
-        fail({QStringLiteral("Could not open this address")});
-}
-
-void GstMediaPlayer::fail(const Failure& failure) {
-    supervisor_.stopWatchdog();
-    pipeline_.stop();
-    lastFailure_ = failure;
-    resolver_.next();
-}
-
-void GstMediaPlayer::onExhausted() {
-    supervisor_.stopDeadline(); // the address has ended, with its reason
-    if (supervisor_.everPlayed() && lastFailure_.transient)
-        supervisor_.scheduleReconnect();
-    else
-        showFailure(lastFailure_.reason.isEmpty() ? QStringLiteral("Could not play this address")
-                                                  : lastFailure_.reason);
-}
-
-void GstMediaPlayer::onFault(const PipelineError& error) {
-    const StreamEntry entry = resolver_.current();
-    ErrorContext context;
-    context.httpStatus = pipeline_.httpStatus();
-    context.everPlayed = supervisor_.everPlayed();
-    context.localFile = entry.url.isLocalFile();
-    context.http = isHttp(entry.url);
-    context.https = entry.url.scheme() == "https";
-    context.fetched = entry.fetched;
-    context.host = entry.url.host();
-    const ErrorVerdict verdict = classifyPipelineError(error, context);
-    switch (verdict.action) {
-    case ErrorAction::ReadAsPlaylist:
-        pipeline_.stop();
-        resolver_.fetch(entry);
-        return;
-    case ErrorAction::Fail:
-        fail(verdict.failure);
-        return;
-    case ErrorAction::FailAndDiagnose:
-        fail(verdict.failure);
-        supervisor_.diagnose(entry.url);
-        return;
-    }
-}
-
-void GstMediaPlayer::onEndOfStream() {
-    // A file ends; a radio stream that ends has lost its server or its source.
-    const bool started = pipeline_.startedSinceLoad();
-    if (resolver_.current().url.isLocalFile() && started) {
-        halt();
-        enter(Phase::Idle, QStringLiteral("Finished"));
-        return;
-    }
-    fail({started ? QStringLiteral("The stream ended")
-                  : QStringLiteral("The stream ended before it started"),
-          started});
-}
-
-void GstMediaPlayer::onBuffering(int percent) {
-    // Buffering is waited for only until playback first starts. Afterwards the level of a
-    // live stream dips below full all the time, and pausing on each dip would silence it
-    // for a second at a time.
-    if (pipeline_.startedSinceLoad() || phase_ == Phase::Paused)
-        return;
-    const int enough = supervisor_.retrying() ? reconnectStartPercent : 100;
-    if (percent < enough) {
-        if (phase_ != Phase::Buffering)
-            pipeline_.pause();
-        enter(Phase::Buffering, QStringLiteral("Buffering %1%").arg(percent));
-    } else {
-        pipeline_.play();
-    }
-}
-
-void GstMediaPlayer::onPlaying(bool first) {
-    supervisor_.playing(first);
-    recorder_.streamPlaying();
-    // A PLAYING reached just before the user's pause took hold is followed by PAUSED.
-    if (phase_ != Phase::Paused)
-        enter(Phase::Playing, playingText());
-}
-
-void GstMediaPlayer::onTags(const std::optional<QString>& title,
-                            const std::optional<QString>& station) {
-    if (title)
-        title_ = *title;
-    if (station)
-        station_ = *station;
-    if (station)
-        recorder_.streamNamed(station_);
-    if (title)
-        recorder_.titled(title_);
-    if (phase_ == Phase::Playing)
-        enter(Phase::Playing, playingText());
-}
-
-void GstMediaPlayer::onStartOverdue() {
-    if (pipeline_.startedSinceLoad() || phase_ == Phase::Paused)
-        return; // a pause while opening is the user's own wait
-    Failure failure =
-        classifyStartTimeout(phase_ == Phase::Buffering, lastFailure_, resolveBudgetMs / 1000);
-    // A diagnosis under way goes on to put the last failure in words; one already connected
-    // and unanswered has said enough.
-    if (failure.reason == couldNotConnectText(resolver_.current().url.host()) &&
-        supervisor_.abandonSilentDiagnosis())
-        failure.reason = QStringLiteral("The server does not answer");
-    halt(ConnectionSupervisor::Diagnosis::Keep); // also ends any entries still to try
-    lastFailure_ = failure;
-    resolver_.next();
-}
-
-void GstMediaPlayer::onDiagnosed(const PlaylistFetch::Result& result, const QUrl& url) {
-    // An answer now, or a refusal by status, leaves the source's own words.
-    const QString unrefined = couldNotConnectText(url.host());
-    if (result.outcome != PlaylistFetch::Outcome::Failed || result.why.isEmpty() ||
-        lastFailure_.reason != unrefined)
-        return;
-    lastFailure_.reason = result.why;
-    if (phase_ == Phase::Failed && status_ == unrefined)
-        showFailure(result.why);
-}
-
-void GstMediaPlayer::halt(ConnectionSupervisor::Diagnosis diagnosis) {
-    supervisor_.halt(diagnosis);
-    resolver_.clear();
-    pipeline_.reset();
-}
-
-void GstMediaPlayer::showFailure(const QString& why) {
-    enter(Phase::Failed, why);
-}
-
-void GstMediaPlayer::enter(Phase phase, const QString& status) {
-    const int before = playState();
-    const QString statusBefore = status_;
-    phase_ = phase;
-    status_ = status;
-    // Stopped, finished or given up: the recording ends with the stream.
-    if (phase == Phase::Idle || phase == Phase::Failed)
-        recorder_.stop();
-    if (playState() != before || status_ != statusBefore)
-        emit changed();
-}
-
-QString GstMediaPlayer::playingText() const {
-    QStringList parts;
-    if (!station_.isEmpty())
-        parts << station_;
-    if (!title_.isEmpty())
-        parts << title_;
-    return parts.isEmpty() ? QStringLiteral("Playing")
-                           : QStringLiteral("Playing: %1").arg(parts.join(QStringLiteral(" - ")));
+        post(withFailure(Event::Refused, {Failure::Cause::CouldNotOpen}));
 }
 
 } // namespace platform

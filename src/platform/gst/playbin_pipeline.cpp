@@ -54,20 +54,19 @@ PlaybinPipeline::~PlaybinPipeline() {
     gst_object_unref(element_);
 }
 
-std::optional<QString> PlaybinPipeline::ensureCreated(GTlsDatabase* tlsDatabase) {
+std::optional<Failure> PlaybinPipeline::ensureCreated(GTlsDatabase* tlsDatabase) {
     if (element_ != nullptr)
         return std::nullopt;
     GError* error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
         const QString why = errorText(error);
         g_clear_error(&error);
-        return QStringLiteral("Audio playback is not available: %1").arg(why);
+        return Failure{Failure::Cause::NoGStreamer, why};
     }
     avoidLibavWhereNotNeeded();
     GstElement* pipeline = gst_element_factory_make("playbin", "korvant-player");
     if (pipeline == nullptr)
-        return QStringLiteral("Audio playback is not available: GStreamer's "
-                              "playbin is not installed");
+        return Failure{Failure::Cause::NoPlaybin};
     gst_object_ref_sink(pipeline);
     if (!sinkDescription_.isEmpty()) {
         GstElement* sink =
@@ -76,7 +75,7 @@ std::optional<QString> PlaybinPipeline::ensureCreated(GTlsDatabase* tlsDatabase)
             const QString why = errorText(error);
             g_clear_error(&error);
             gst_object_unref(pipeline);
-            return QStringLiteral("The audio output could not be made: %1").arg(why);
+            return Failure{Failure::Cause::OutputUnusable, why};
         }
         g_clear_error(&error); // a bin made with warnings is still usable
         cleanTextTagsReaching(sink);
@@ -110,7 +109,6 @@ void PlaybinPipeline::load(const QUrl& url) {
     remoteEntry_ = !url.isLocalFile();
     httpStatus_ = -1;
     faulted_ = false;
-    started_ = false;
     if (element_ == nullptr)
         return;
     gst_element_set_state(element_, GST_STATE_NULL);
@@ -151,7 +149,6 @@ void PlaybinPipeline::stop() {
 
 void PlaybinPipeline::reset() {
     stop();
-    started_ = false;
     faulted_ = false;
 }
 
@@ -254,11 +251,8 @@ void PlaybinPipeline::onMessage(GstMessage* message) {
             break;
         GstState newState = GST_STATE_VOID_PENDING;
         gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
-        if (newState == GST_STATE_PLAYING) {
-            const bool first = !started_;
-            started_ = true;
-            events_.playing(first);
-        }
+        if (newState == GST_STATE_PLAYING)
+            events_.playing();
         break;
     }
     case GST_MESSAGE_TAG: {
@@ -285,8 +279,7 @@ void PlaybinPipeline::onMessage(GstMessage* message) {
     case GST_MESSAGE_APPLICATION: {
         const GstStructure* s = gst_message_get_structure(message);
         if (s != nullptr && gst_structure_has_name(s, refusedSourceMessage))
-            report({PipelineErrorKind::Unusable,
-                    QStringLiteral("Refused: a remote stream named a local file")});
+            report({PipelineErrorKind::LocalSourceRefused, {}, 0});
         break;
     }
     case GST_MESSAGE_CLOCK_LOST:
@@ -310,11 +303,7 @@ void PlaybinPipeline::onElementMessage(GstMessage* message) {
     bool ok = false;
     const int interval = responseHeader(s, "icy-metaint").trimmed().toInt(&ok);
     if (ok && interval > 0 && interval < minIcyMetaInterval)
-        report({PipelineErrorKind::Unusable,
-                interval == 1
-                    ? QStringLiteral("Unusable stream: in-band titles after every byte")
-                    : QStringLiteral("Unusable stream: in-band titles after every %1 bytes")
-                          .arg(interval)});
+        report({PipelineErrorKind::TitlesTooOften, {}, interval});
 }
 
 void PlaybinPipeline::onError(GstMessage* message) {

@@ -23,15 +23,16 @@ namespace platform {
 //
 // Of each load, only the first fault (an error, or a stream the pipeline refuses) is
 // reported; the rest are its echoes. Going to NULL flushes the bus, so nothing of an
-// earlier load is delivered after the next one.
+// earlier load is delivered after the next one. The pipeline decides nothing: what an event
+// means is the player's business.
 class PlaybinPipeline {
 public:
     struct Events {
         std::function<void(const PipelineError&)> fault;
         std::function<void()> endOfStream;
         std::function<void(int percent)> buffering;
-        // The pipeline reached PLAYING; first: for the first time since the load.
-        std::function<void(bool first)> playing;
+        // The pipeline reached PLAYING.
+        std::function<void()> playing;
         // The tags present in one tag message.
         std::function<void(const std::optional<QString>& title,
                            const std::optional<QString>& station)>
@@ -40,7 +41,7 @@ public:
     };
 
     // audioSinkDescription: a gst-launch description of the audio output; empty means the
-    // desktop's default. tlsDatabase: see TlsTrust::database(); it must outlive this.
+    // desktop's default.
     PlaybinPipeline(QString audioSinkDescription, Events events);
     PlaybinPipeline(const PlaybinPipeline&) = delete;
     PlaybinPipeline& operator=(const PlaybinPipeline&) = delete;
@@ -53,11 +54,12 @@ public:
     }
 
     bool created() const { return element_ != nullptr; }
-    // Makes the pipeline if need be; the reason in words when it cannot be made.
-    std::optional<QString> ensureCreated(_GTlsDatabase* tlsDatabase);
+    // Makes the pipeline if need be; why, when it cannot be made. tlsDatabase: see
+    // TlsTrust::database(); it must outlive this.
+    std::optional<Failure> ensureCreated(_GTlsDatabase* tlsDatabase);
 
-    // From NULL, a new load: the address set, what the previous load started and whether
-    // it failed forgotten.
+    // From NULL, a new load: the address set, and whether the previous load failed
+    // forgotten.
     void load(const QUrl& url);
     enum class Start { Started, FaultReported, Refused };
     // Asks the load for PLAYING. A refusal whose reason the pipeline posted is reported
@@ -71,9 +73,8 @@ public:
     // Restarts the clock after the pipeline lost it.
     void reselectClock();
 
-    // Of the current load: whether it reached PLAYING, the HTTP status of its last
-    // response (0 = no connection, -1 = none yet).
-    bool startedSinceLoad() const { return started_; }
+    // Of the current load: the HTTP status of its last response (0 = no connection, -1 =
+    // none yet).
     int httpStatus() const { return httpStatus_; }
     std::optional<qint64> position() const;
     QStringList decoders() const;
@@ -97,7 +98,6 @@ private:
     // Read by streaming threads: the entry being opened came from the network, so nothing
     // it leads to may read a local file.
     std::atomic<bool> remoteEntry_{false};
-    bool started_ = false;
     bool faulted_ = false;
     int httpStatus_ = -1;
     int volume_ = 50;

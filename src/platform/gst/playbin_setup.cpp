@@ -9,6 +9,8 @@
 
 namespace platform {
 
+const char userAgent[] = "KorvantLite/" KORVANT_VERSION;
+
 namespace {
 
 // Seconds of silence from the server before the HTTP source gives up (its own default is

@@ -8,8 +8,9 @@ struct _GstStructure;
 
 namespace platform {
 
-// How the player introduces itself to servers, for the stream and its own fetches alike.
-inline constexpr char userAgent[] = "KorvantLite/1.0";
+// How the player introduces itself to servers, for the stream and its own fetches alike:
+// "KorvantLite/" and the program's version.
+extern const char userAgent[];
 
 // Called by playbin, possibly from a streaming thread, for each source it creates.
 // tlsDatabase: the GTlsDatabase to check servers against, or null for the system's; it

@@ -1,6 +1,7 @@
 #include "platform/gst/playlist_resolver.h"
 #include "platform/gst/playbin_setup.h"
 #include "platform/gst/tls_trust.h"
+#include "playlists/http_playlist_fetcher.h"
 #include "playlists/playlist.h"
 
 #include "common/file_gate.h"
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int maxPlaylistDepth = 3;
 constexpr int maxTriesPerOpen = 64;
-// One fetch, redirects included; the whole address has the player's own budget.
-constexpr int fetchTimeoutMs = 10000;
 
 } // namespace
 
@@ -26,7 +25,7 @@ PlaylistResolver::~PlaylistResolver() {
 void PlaylistResolver::begin(const QUrl& url) {
     triesLeft_ = maxTriesPerOpen;
     fetched_.clear();
-    pending_.push_back({url, 0, false});
+    pending_.emplace_back(url);
 }
 
 void PlaylistResolver::clear() {
@@ -49,7 +48,7 @@ void PlaylistResolver::next() {
     const StreamEntry entry = pending_.front();
     pending_.pop_front();
     if (fetched_.contains(entry.url)) {
-        fail(QStringLiteral("The playlist leads back to itself"));
+        fail(Failure::Cause::PlaylistLoop);
         return;
     }
     if (playlists::kindFromName(entry.url) != playlists::Kind::None && !entry.fetched)
@@ -63,8 +62,8 @@ void PlaylistResolver::play(const StreamEntry& entry) {
     callbacks_.play(entry);
 }
 
-void PlaylistResolver::fail(QString why, bool transient) {
-    callbacks_.fail({std::move(why), transient});
+void PlaylistResolver::fail(const Failure& failure) {
+    callbacks_.fail(failure);
 }
 
 void PlaylistResolver::fetch(const StreamEntry& entry) {
@@ -78,15 +77,12 @@ void PlaylistResolver::fetch(const StreamEntry& entry) {
         if (file.state == common::FileBytes::State::Read)
             onBody(file.bytes, {}, fetched);
         else if (file.state == common::FileBytes::State::Missing)
-            fail(QStringLiteral("File not found"));
+            fail(Failure::Cause::FileNotFound);
         else
-            fail(QStringLiteral("Not an audio stream: %1").arg(file.why));
+            fail({Failure::Cause::NotAudio, file.why});
         return;
     }
-    PlaylistFetch::Options options;
-    options.userAgent = userAgent;
-    options.maxBodyBytes = playlists::maxBodyBytes;
-    options.deadlineMs = fetchTimeoutMs;
+    net::HttpFetch::Options options = playlists::fetchOptions(userAgent);
     options.ownCertificates = trust_.ownCertificates();
     options.caCertificates = trust_.certificates();
     if (fetch_ != nullptr) {
@@ -96,9 +92,9 @@ void PlaylistResolver::fetch(const StreamEntry& entry) {
     const unsigned generation = generation_;
     // An address named like a playlist may be the stream itself; it goes to the pipeline as
     // soon as the headers say audio. Anything else larger than a playlist can be is refused.
-    auto* job = new PlaylistFetch(
+    auto* job = new net::HttpFetch(
         entry.url, std::move(options),
-        [this, generation, fetched](const PlaylistFetch::Result& result) {
+        [this, generation, fetched](const net::HttpFetch::Result& result) {
             if (fetch_ != nullptr)
                 fetch_->deleteLater();
             fetch_ = nullptr;
@@ -107,24 +103,23 @@ void PlaylistResolver::fetch(const StreamEntry& entry) {
         },
         owner_);
     fetch_ = job;
-    callbacks_.fetching(entry.url.host());
+    callbacks_.fetching(entry);
 }
 
-void PlaylistResolver::onFetched(const PlaylistFetch::Result& result, const StreamEntry& entry) {
+void PlaylistResolver::onFetched(const net::HttpFetch::Result& result, const StreamEntry& entry) {
     StreamEntry resolved = entry;
     resolved.url = result.url; // after redirects, for relative entries
     fetched_.insert(result.url);
     switch (result.outcome) {
-    case PlaylistFetch::Outcome::Audio:
+    case net::HttpFetch::Outcome::Head: // audio: the address is the stream itself
         play(resolved);
         return;
-    case PlaylistFetch::Outcome::Failed:
-        if (result.httpStatus >= 400)
-            callbacks_.fail(classifyHttpStatus(result.httpStatus, callbacks_.everPlayed()));
-        else
-            fail(result.why, result.transient);
+    case net::HttpFetch::Outcome::Failed:
+        callbacks_.fail(classifyFetchFailure(
+            result.httpStatus, result.failure == net::HttpFetch::Failure::TooLarge, result.why,
+            result.transient, callbacks_.everPlayed()));
         return;
-    case PlaylistFetch::Outcome::Body:
+    case net::HttpFetch::Outcome::Body:
         onBody(result.body, result.contentType, resolved);
         return;
     }
@@ -140,12 +135,11 @@ void PlaylistResolver::onBody(const QByteArray& body, const QString& contentType
     if (entries.empty()) {
         const bool named = playlists::kindFromName(entry.url) != playlists::Kind::None ||
                            playlists::kindFromContentType(contentType) != playlists::Kind::None;
-        fail(named ? QStringLiteral("The playlist has no playable entries")
-                   : QStringLiteral("Not an audio stream"));
+        fail(named ? Failure::Cause::EmptyPlaylist : Failure::Cause::NotAudio);
         return;
     }
     if (entry.depth >= maxPlaylistDepth) {
-        fail(QStringLiteral("Too many nested playlists"));
+        fail(Failure::Cause::TooDeep);
         return;
     }
     // In reverse, so that the first entry ends up first; clang-tidy's parser cannot read

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/http_fetch.h"
 #include "platform/gst/failure_classifier.h"
-#include "platform/gst/playlist_fetch.h"
+#include "platform/gst/stream_entry.h"
 
 #include <QPointer>
 #include <QSet>
@@ -13,13 +14,6 @@ namespace platform {
 
 class TlsTrust;
 
-// One address to try, with how many playlists led to it.
-struct StreamEntry {
-    QUrl url;
-    int depth = 0;
-    bool fetched = false; // its body was already read as a possible playlist
-};
-
 // Turns one address into the stream entries to try, in order: playlists (.pls, .m3u, .asx,
 // .xspf, or any address whose body turns out to be one) are read with the bounded fetch,
 // nested up to a depth, and their entries tried first to last. Nested playlists multiply,
@@ -29,8 +23,8 @@ class PlaylistResolver {
 public:
     struct Callbacks {
         std::function<void(const StreamEntry&)> play; // give this entry to the pipeline
-        std::function<void(const Failure&)> fail;     // this entry will not play
-        std::function<void(const QString& host)> fetching;
+        std::function<void(const Failure&)> fail;     // current() will not play
+        std::function<void(const StreamEntry&)> fetching;
         std::function<void()> exhausted; // nothing is left to try
         std::function<bool()> everPlayed;
     };
@@ -51,15 +45,14 @@ public:
     // Nothing left to try, and the fetch in progress closed; its answer never arrives.
     void clear();
 
-    bool fetching() const { return fetch_ != nullptr; }
     // The entry being fetched, or the last one given to the pipeline.
     const StreamEntry& current() const { return current_; }
 
 private:
-    void onFetched(const PlaylistFetch::Result& result, const StreamEntry& entry);
+    void onFetched(const net::HttpFetch::Result& result, const StreamEntry& entry);
     void onBody(const QByteArray& body, const QString& contentType, const StreamEntry& entry);
     void play(const StreamEntry& entry);
-    void fail(QString why, bool transient = false);
+    void fail(const Failure& failure);
 
     QObject* owner_;
     const TlsTrust& trust_;
@@ -68,7 +61,7 @@ private:
     StreamEntry current_;
     int triesLeft_ = 0;
     QSet<QUrl> fetched_; // addresses fetched as playlists since begin(), redirects included
-    QPointer<PlaylistFetch> fetch_;
+    QPointer<net::HttpFetch> fetch_;
     unsigned generation_ = 0; // bumped by clear(); answers of older fetches are dropped
 };
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/gst/ogg_chains.h"
+#include "platform/gst/recording_file.h"
+#include "platform/gst/resent_audio.h"
 #include "platform/gst/stream_framing.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
-#include <atomic>
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -24,6 +23,11 @@ namespace platform {
 // and written on the streaming thread; what happens to them (a file opened, the recording
 // ended by a fault) is told through notify, called on the streaming thread and meant to
 // pass the news on (queued) to the owner.
+//
+// It is made of parts: the file written now (RecordingFile), what a server sends again
+// after a reconnect (ResentFrames, ResentPages) and the numbering of Ogg chains
+// (OggChainNumbers); this class cuts the stream where files may start and keeps them in
+// step, behind one mutex.
 class RecordingWriter {
 public:
     struct Event {
@@ -33,8 +37,9 @@ public:
     };
     using Notify = std::function<void(const Event&)>;
 
-    explicit RecordingWriter(Notify notify) : notify_(std::move(notify)) {}
-    ~RecordingWriter();
+    // clock: when the file and its folder were last looked for (RecordingFile).
+    explicit RecordingWriter(Notify notify, RecordingFile::Clock clock = RecordingFile::steadyClock)
+        : notify_(std::move(notify)), file_(std::move(clock)) {}
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
@@ -52,7 +57,7 @@ public:
     void newLoad();
     // No more notices (the owner is going away).
     void detach();
-    qint64 bytes() const { return bytes_.load(std::memory_order_relaxed); }
+    qint64 bytes() const { return file_.bytes(); }
     framing::Encoding encoding() const;
     // The file being written now, or the last one (empty before the first opens).
     QString file() const;
@@ -66,67 +71,46 @@ public:
     void consume(const char* data, qsizetype size);
 
 private:
-    bool waitingForStart() const { return fd_ < 0 || switchPending_ || needSync_; }
+    // Where the recording stands with its files.
+    enum class Filing {
+        Off,         // not recording
+        FirstFile,   // recording; the first file opens at the next point a file may start
+        Writing,     // a file is open and goes on
+        NextFileDue, // a file is open; the next opens at the next point a file may start
+    };
+    bool fileOpen() const { return filing_ == Filing::Writing || filing_ == Filing::NextFileDue; }
+    bool waitingForStart() const { return filing_ != Filing::Writing || !synced_; }
     void consumeFrames(const char* data, qsizetype size);
     void consumeOgg(const char* data, qsizetype size);
-    // How many bytes at the start of data the file already ends with; -1: undecided yet
-    // (final: the recording ends, and what there is decides).
-    qsizetype repeated(const QByteArray& data, bool final = false) const;
-    bool openFile(const QString& extension);
+    // The file in writing (a new one if one is due, or none is open yet); false when it
+    // could not be made.
+    bool openAtStart(const QString& extension);
     void closeFile();
     void flushHeldPage(bool last);
-    // The page as this file holds it, and held to be written.
     void holdPage(const framing::OggPage& page);
-    // A resumed connection's page: whether it repeats one the file holds (then it is
-    // dropped), or continues the last one (then the chain goes on with it).
-    bool repeatsWritten(const framing::OggPage& page) const;
-    bool continuesWritten(const framing::OggPage& page) const;
     bool write(const char* data, qsizetype size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
-    void fail(int error);
-    void checkStillThere();
+    void failed();
 
     mutable std::mutex mutex_;
     Notify notify_;
-    std::atomic<qint64> bytes_{0};
-    bool active_ = false;
+    Filing filing_ = Filing::Off;
+    // The bytes coming go on from a point where the file may go on: false after a new
+    // connection or a flush, until a frame header (an Ogg start point) is found.
+    bool synced_ = false;
     QString folder_;
     QString stem_;
-    QString path_;
-    int fd_ = -1;
-    bool switchPending_ = false;
-    bool needSync_ = true;
+    RecordingFile file_;
     framing::Encoding encoding_ = framing::Encoding::Unknown;
     QString extension_;
     QByteArray syncBuffer_;
-    // MPEG and ADTS: the end of what the file holds, and whether the next connection's
-    // first bytes are to be looked for in it (a server sends a new listener a few seconds
-    // it already sent, which the file must not hold twice).
-    QByteArray tail_;
-    bool resumed_ = false;
+    ResentFrames resentFrames_;
     framing::OggPageReader oggReader_;
     framing::OggHeaders oggHeaders_;
     std::vector<framing::OggPage> pages_;
     QByteArray heldPage_; // Ogg: the last page, written when the next comes or at the end
-    // Ogg: the serial numbers the file holds; a chain that comes with one of them again (a
-    // source that started again the same way) is given a new one, or the file could not
-    // be told apart into its chains.
-    QSet<quint32> serials_;
-    // Ogg: the pages of the source's stream that the file's last chain holds, by number and
-    // CRC, and whether a new connection is being matched against them: a server sends a new
-    // listener pages it already sent, which the file must not hold twice; the stream goes
-    // on in the same chain with the page after the last one written.
-    struct WrittenPage {
-        quint32 sequence;
-        quint32 crc;
-    };
-    std::deque<WrittenPage> written_;
-    quint32 writtenSerial_ = 0;
-    bool oggResuming_ = false;
-    bool renumbering_ = false;
-    quint32 renumberFrom_ = 0;
-    quint32 renumberTo_ = 0;
-    std::chrono::steady_clock::time_point lastCheck_;
+    ResentPages resentPages_;
+    OggChainNumbers chains_;
 };
 
 } // namespace platform

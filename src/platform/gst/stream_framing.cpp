@@ -204,8 +204,9 @@ void OggPageReader::feed(const char* data, qsizetype size, std::vector<OggPage>&
     }
     buffer_.remove(0, at);
     // A page is at most 65307 bytes; more than that without one is no Ogg stream.
-    if (buffer_.size() > 2 * 65307)
-        buffer_.remove(0, buffer_.size() - 65307);
+    constexpr qsizetype maxPageBytes = 65307;
+    if (buffer_.size() > 2 * maxPageBytes)
+        buffer_.remove(0, buffer_.size() - maxPageBytes);
 }
 
 bool OggHeaders::see(const OggPage& page) {

@@ -16,9 +16,12 @@ enum class Encoding {
     Ogg,     // Ogg pages: a file starts with the stream's header pages, then a page
 };
 
-// Where the first frame header in data at or after from starts, checked by the header of
-// the frame that follows it. nullopt when none can be told yet: the caller keeps the bytes
-// from needMoreFrom() on and tries again with more.
+// Beyond this many bytes without a frame header, a stream is no stream of the encoding said.
+inline constexpr qsizetype maxSyncBytes = qsizetype{256} * 1024;
+
+// Where the first frame header in data starts, checked by the header of the frame that
+// follows it. No start when none can be told yet: the caller keeps the bytes from keepFrom
+// on and tries again with more.
 struct FrameSearch {
     std::optional<qsizetype> start;
     qsizetype keepFrom = 0; // nothing before this can begin a frame
