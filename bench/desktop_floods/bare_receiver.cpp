@@ -18,7 +18,7 @@ public:
         return playing_ ? QStringLiteral("Playing") : QStringLiteral("Paused");
     }
 
-public slots:
+public Q_SLOTS:
     void PlayPause() { playing_ = !playing_; }
 
 private:

@@ -27,7 +27,7 @@ public:
     int calls = 0;
     QString last;
 
-public slots:
+public Q_SLOTS:
     uint Notify(const QString&, uint replacesId, const QString&, const QString& summary,
                 const QString&, const QStringList&, const QVariantMap&, int) {
         ++calls;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         latest = QStringLiteral("Title %1").arg(++titles);
         player.titleText = latest;
-        emit player.changed();
+        Q_EMIT player.changed();
     });
     QElapsedTimer clock;
     clock.start();

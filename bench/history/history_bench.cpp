@@ -51,7 +51,7 @@ Lateness run(fakes::FakeMediaPlayer& player, int seconds, int perSecond, int& ne
         QElapsedTimer spent;
         spent.start();
         player.titleText = QStringLiteral("Artist %1 - Title number %1 of the flood").arg(next++);
-        emit player.changed();
+        Q_EMIT player.changed();
         addMs += double(spent.nsecsElapsed()) / 1e6;
     });
     if (perSecond > 0)

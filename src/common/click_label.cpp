@@ -15,7 +15,7 @@ ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        Q_EMIT clicked();
     QLabel::mouseReleaseEvent(event);
 }
 
@@ -24,7 +24,7 @@ void ClickLabel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit clicked();
+        Q_EMIT clicked();
         return;
     default:
         QLabel::keyPressEvent(event);

@@ -12,7 +12,7 @@ class ClickLabel : public QLabel {
 public:
     explicit ClickLabel(const QString& text = {}, QWidget* parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:

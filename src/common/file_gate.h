@@ -43,21 +43,24 @@ struct FileRule {
     const char* what;   // the kind in words, for "it is larger than a playlist can be"
 };
 
+inline constexpr qint64 kKiB = 1024;
+inline constexpr qint64 kMiB = 1024 * kKiB;
+
 // The table: one row per kind, in the order of FileKind.
 inline constexpr FileRule kFileRules[] = {
     {FileKind::DataFile, kMaxDataFileBytes, false, true, "a data file"},
-    {FileKind::Options, 64 * 1024, true, true, "an options file"},
-    {FileKind::Banner, 16 * 1024 * 1024, true, true, "a banner picture"},
-    {FileKind::HelpFile, 4 * 1024 * 1024, true, true, "a help file"},
-    {FileKind::Playlist, 256 * 1024, true, true, "a playlist"},
-    {FileKind::CachedFile, 1024 * 1024, true, false, "a cached file"},
+    {FileKind::Options, 64 * kKiB, true, true, "an options file"},
+    {FileKind::Banner, 16 * kMiB, true, true, "a banner picture"},
+    {FileKind::HelpFile, 4 * kMiB, true, true, "a help file"},
+    {FileKind::Playlist, 256 * kKiB, true, true, "a playlist"},
+    {FileKind::CachedFile, kMiB, true, false, "a cached file"},
     // Only checked: GStreamer reads it, as far as it plays.
     {FileKind::SoundFile, 0, false, true, "a sound file"},
     // 2 000 titles of the longest texts, each character three bytes in UTF-8; a longer file
     // is read up to here and its last, cut line skipped.
-    {FileKind::History, 2000 * (40 + 3 * (256 + 128)), false, true, "a title history"},
-    {FileKind::Schedule, 64 * 1024, true, true, "a schedule"},
-    {FileKind::DesktopEntry, 64 * 1024, true, true, "a desktop entry"},
+    {FileKind::History, qint64{2000} * (40 + 3 * (256 + 128)), false, true, "a title history"},
+    {FileKind::Schedule, 64 * kKiB, true, true, "a schedule"},
+    {FileKind::DesktopEntry, 64 * kKiB, true, true, "a desktop entry"},
 };
 
 constexpr const FileRule& fileRule(FileKind kind) {

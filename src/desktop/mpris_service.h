@@ -61,7 +61,7 @@ public:
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
-public slots:
+public Q_SLOTS:
     void Raise();
     void Quit();
 
@@ -98,7 +98,7 @@ public:
     bool yes() const { return true; }
     bool no() const { return false; }
 
-public slots:
+public Q_SLOTS:
     void Next();
     void Previous();
     void Pause();
@@ -110,7 +110,7 @@ public slots:
     void SetPosition(const QDBusObjectPath&, qlonglong) {}
     void OpenUri(const QString&) {}
 
-signals:
+Q_SIGNALS:
     void Seeked(qlonglong position);
 
 private:

@@ -183,9 +183,9 @@ void NowPlaying::refresh() {
     }
 
     if (!changed.isEmpty())
-        emit propertiesChanged(changed);
+        Q_EMIT propertiesChanged(changed);
     if (newTitle && !title_.isEmpty())
-        emit titleChanged(title_, station_);
+        Q_EMIT titleChanged(title_, station_);
 }
 
 void NowPlaying::ask(Request request) {

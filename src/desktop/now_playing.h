@@ -122,7 +122,7 @@ public:
     // Reads the player again and reports what differs from the last reading.
     void refresh();
 
-signals:
+Q_SIGNALS:
     // The Player interface's properties that changed, with their new values.
     void propertiesChanged(const QVariantMap& changed);
     // The stream announced a new, non-empty title (after cleaning) for `station`.

@@ -44,12 +44,12 @@ void TitleHistory::load() {
                        .arg(QFileInfo(path_).fileName(), file.why));
         return;
     }
-    emit aboutToReset();
+    Q_EMIT aboutToReset();
     entries_ = parseHistory(file.bytes, file.bytes.size() >= qsizetype{kMaxHistoryFileBytes});
     newestOf_.clear();
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         newestOf_.insert(it->station, it->title);
-    emit wasReset();
+    Q_EMIT wasReset();
 }
 
 bool TitleHistory::add(const QString& title, const QString& station, QDateTime began) {
@@ -67,14 +67,14 @@ bool TitleHistory::add(const QString& title, const QString& station, QDateTime b
     entry.began = entry.began.toOffsetFromUtc(entry.began.offsetFromUtc());
 
     if (entries_.size() >= std::size_t{kMaxEntries}) {
-        emit aboutToRemoveOldest();
+        Q_EMIT aboutToRemoveOldest();
         entries_.pop_back();
-        emit removedOldest();
+        Q_EMIT removedOldest();
     }
     newestOf_.insert(entry.station, entry.title);
-    emit aboutToAddNewest();
+    Q_EMIT aboutToAddNewest();
     entries_.push_front(std::move(entry));
-    emit addedNewest();
+    Q_EMIT addedNewest();
 
     dirty_ = true;
     if (!saveTimer_.isActive())
@@ -119,7 +119,7 @@ void TitleHistory::setProblem(const QString& problem) {
     if (problem == problem_)
         return;
     problem_ = problem;
-    emit problemArose(problem_);
+    Q_EMIT problemArose(problem_);
 }
 
 } // namespace history

@@ -52,7 +52,7 @@ public:
     // Writes what waits now; returns why it could not, or empty.
     QString saveNow();
 
-signals:
+Q_SIGNALS:
     // Around each change, so that a list model can follow it row by row.
     void aboutToRemoveOldest();
     void removedOldest();

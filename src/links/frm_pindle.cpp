@@ -180,7 +180,7 @@ std::array<QLineEdit*, 5> frmPindle::urlFields() const {
 void frmPindle::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        emit unloaded();
+        Q_EMIT unloaded();
 }
 
 } // namespace links

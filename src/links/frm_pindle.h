@@ -70,7 +70,7 @@ public:
     QComboBox* cmbPindle;
     platform::WebBrowser* WebBrowser2;
 
-signals:
+Q_SIGNALS:
     // The window has been closed and is about to be destroyed.
     void unloaded();
 

@@ -134,7 +134,7 @@ public:
     virtual void stopRecording() {}
     virtual Recording recording() const { return {}; }
 
-signals:
+Q_SIGNALS:
     void changed();
 };
 

@@ -114,7 +114,7 @@ void SleepTimer::announceIfNew() {
     if (text == shown_)
         return;
     shown_ = text;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SleepTimer::finish() {

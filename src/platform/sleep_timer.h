@@ -55,7 +55,7 @@ public:
     // "Sleep in 29:59", "Sleep in 1:30:00" (whole seconds, rounded up); empty when idle.
     QString countdownText() const;
 
-signals:
+Q_SIGNALS:
     // Started, ended, or the count-down text changed.
     void changed();
 

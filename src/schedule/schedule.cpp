@@ -126,7 +126,7 @@ void Schedule::showNext() {
         trayEntry_->setText(common::menuCaption(line));
         trayEntry_->setVisible(!line.isEmpty());
     }
-    emit nextChanged(line);
+    Q_EMIT nextChanged(line);
 }
 
 bool Schedule::isTone(const QString& url) const {
@@ -138,7 +138,7 @@ void Schedule::tell(const QString& summary, const QString& body) {
             QStringLiteral(": ") + body;
     if (window_)
         window_->showLast(last_);
-    emit notice(summary, body);
+    Q_EMIT notice(summary, body);
 }
 
 QString Schedule::setStartAtLogin(bool on) {

@@ -67,7 +67,7 @@ public:
     ScheduleWindow* window() const { return window_.get(); }
     QAction* trayEntry() const { return trayEntry_; }
 
-signals:
+Q_SIGNALS:
     // What the schedule did, for a desktop notification.
     void notice(const QString& summary, const QString& body);
     void noteChanged();

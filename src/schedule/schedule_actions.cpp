@@ -162,7 +162,7 @@ void ScheduleActions::followPlayer() {
     if (!note_.isEmpty() && stale) {
         note_.clear();
         noteOnStop_ = false;
-        emit noteChanged();
+        Q_EMIT noteChanged();
     }
 }
 
@@ -172,9 +172,9 @@ void ScheduleActions::tell(const QString& summary, const QString& body, const QS
         note_ = note;
         noteUrl_ = player_.URL();
         noteOnStop_ = stopped;
-        emit noteChanged();
+        Q_EMIT noteChanged();
     }
-    emit notice(summary, body);
+    Q_EMIT notice(summary, body);
 }
 
 } // namespace schedule

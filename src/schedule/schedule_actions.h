@@ -43,7 +43,7 @@ public:
     // A timed recording is under way (its length counts from the station's first sound).
     bool isRecording() const { return recordingSeen_; }
 
-signals:
+Q_SIGNALS:
     // A short summary and a sentence for a desktop notification.
     void notice(const QString& summary, const QString& body);
     void noteChanged();

@@ -70,9 +70,9 @@ void Scheduler::check() {
     for (const Occurrence& o : owed) {
         const Entry entry = file_.entries.value(o.entry);
         if (o.missed)
-            emit missed(entry, o.at);
+            Q_EMIT missed(entry, o.at);
         else
-            emit due(entry);
+            Q_EMIT due(entry);
     }
     watch();
     // The regular look changes nothing most times; the window is not refreshed for it.
@@ -81,7 +81,7 @@ void Scheduler::check() {
                            (n && (n->entry != shownNext_->entry || n->at != shownNext_->at));
     shownNext_ = n;
     if (!owed.empty() || nextMoved)
-        emit changed();
+        Q_EMIT changed();
 }
 
 void Scheduler::watch() {
@@ -105,7 +105,7 @@ QString Scheduler::addEntry(Entry entry) {
     file_.entries << entry;
     const QString why = save();
     watch();
-    emit changed();
+    Q_EMIT changed();
     return why;
 }
 
@@ -116,7 +116,7 @@ QString Scheduler::replaceEntry(int index, Entry entry) {
     file_.entries[index] = entry;
     const QString why = save();
     watch();
-    emit changed();
+    Q_EMIT changed();
     return why;
 }
 
@@ -126,7 +126,7 @@ QString Scheduler::removeEntry(int index) {
     file_.entries.removeAt(index);
     const QString why = save();
     watch();
-    emit changed();
+    Q_EMIT changed();
     return why;
 }
 
@@ -144,7 +144,7 @@ void Scheduler::setProblem(const QString& problem) {
     if (problem == problem_)
         return;
     problem_ = problem;
-    emit problemArose(problem_);
+    Q_EMIT problemArose(problem_);
 }
 
 } // namespace schedule

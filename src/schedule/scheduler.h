@@ -50,7 +50,7 @@ public:
     QTimeZone zone() const { return zone_(); }
     QString problem() const { return problem_; }
 
-signals:
+Q_SIGNALS:
     void due(const schedule::Entry& entry);
     void missed(const schedule::Entry& entry, const QDateTime& at);
     // The entries or the next one changed.

@@ -64,7 +64,7 @@ void WakeUp::switchToTone(const QString& why) {
     // The tone's address first, so that what is told about it is told of the tone.
     const bool playing = !tone_.isEmpty();
     playTone();
-    emit toneStarted(why, playing);
+    Q_EMIT toneStarted(why, playing);
 }
 
 void WakeUp::cancel() {
@@ -81,7 +81,7 @@ void WakeUp::tick() {
         if (player_.playState() == platform::psPlaying) {
             phase_ = Phase::Fading;
             fadeStart_ = now;
-            emit sounded();
+            Q_EMIT sounded();
         } else if (now - startedAt_ >= kSoundDeadlineMs) {
             const QString status = player_.status();
             switchToTone(status.isEmpty()
@@ -148,7 +148,7 @@ void WakeUp::followPlayer() {
             playTone();
         } else {
             if (state == platform::psReady)
-                emit toneStarted(
+                Q_EMIT toneStarted(
                     tr("the wake-up tone could not be played either (%1)").arg(player_.status()),
                     false);
             end(false);
@@ -175,7 +175,7 @@ void WakeUp::end(bool giveVolumeBack) {
     timer_.stop();
     if (giveVolumeBack && quiet && player_.settings().volume() != target_)
         act([&] { player_.settings().setVolume(target_); });
-    emit ended();
+    Q_EMIT ended();
 }
 
 } // namespace schedule

@@ -49,7 +49,7 @@ public:
     bool playsTone() const { return phase_ == Phase::Tone; }
     int targetVolume() const { return target_; }
 
-signals:
+Q_SIGNALS:
     // The station sounds: the fade has begun.
     void sounded();
     // The tone plays instead of the station, for the reason given; or, with an empty

@@ -50,11 +50,11 @@ TEST_F(HistoryAndSchedule, TitlesAreKeptWithTheFavouritesNameOrTheAddresssHost) 
     load();
     window->mnuSta_Click(0);
     player.titleText = "So What";
-    emit player.changed();
+    Q_EMIT player.changed();
     player.titleText.clear();                       // a new address has no title yet
     player.setURL("http://127.0.0.1:9/tested.mp3"); // the stream tester's way
     player.titleText = "Tested";
-    emit player.changed();
+    Q_EMIT player.changed();
     const history::HistoryEntries& heard = window->titleHistory().entries();
     ASSERT_EQ(heard.size(), 2U);
     EXPECT_EQ(heard[1].station, "Jazz & Co");
@@ -82,7 +82,7 @@ TEST_F(HistoryAndSchedule, AnAlarmPlaysTheFavouriteAsItsTrayEntryDoesAndTheTrayS
     // The main window shows it too; a click there opens the schedule.
     EXPECT_FALSE(window->Frame5->lblNextEntry->isHidden());
     EXPECT_TRUE(window->Frame5->lblNextEntry->text().startsWith("Next: Wake with Jazz & Co, "));
-    emit window->Frame5->lblNextEntry->clicked();
+    Q_EMIT window->Frame5->lblNextEntry->clicked();
     ASSERT_NE(window->schedule().window(), nullptr);
     EXPECT_TRUE(window->schedule().window()->isVisible());
 

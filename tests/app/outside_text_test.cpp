@@ -37,7 +37,7 @@ TEST_F(OutsideText, FavouriteNamesShowInTheTrayAndDropDownAsOneLineAndStillPlayW
     EXPECT_EQ(editorNames().mid(0, 2), QStringList({markup, overridden}));
 
     combo().setCurrentIndex(1);
-    emit combo().activated(1);
+    Q_EMIT combo().activated(1);
     EXPECT_EQ(player.urls, QStringList({"http://127.0.0.1:1/one"}));
     w.mnuSta_Click(0);
     EXPECT_EQ(status(), "Status: Streaming R&&B <b>x</b>" + kImage);

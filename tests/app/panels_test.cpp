@@ -92,7 +92,7 @@ TEST_F(Panels, OpeningOnePanelWhileTheOtherIsOpenSwapsThemInOneStep) {
 TEST_F(Panels, AfterCloseTheSameMenuEntryReopensThePanelAtOnce) {
     auto& w = *window;
     w.mnuStartops->trigger();
-    emit w.Frame4->Label12->clicked();
+    Q_EMIT w.Frame4->Label12->clicked();
     expectState('S');
     EXPECT_TRUE(w.Frame4->isVisibleTo(&w))
         << "Close narrows the window, it does not hide the panel";
@@ -100,7 +100,7 @@ TEST_F(Panels, AfterCloseTheSameMenuEntryReopensThePanelAtOnce) {
     expectState('A');
 
     w.mnuFavslist->trigger();
-    emit w.Frame3->Label31->clicked();
+    Q_EMIT w.Frame3->Label31->clicked();
     expectState('S');
     w.mnuFavslist->trigger();
     expectState('F');
@@ -124,7 +124,7 @@ TEST_F(Panels, APanelLeftShownByCloseShowsNoStripAtTheNarrowedWindowsEdge) {
     for (QAction* entry : {w.mnuFavslist, w.mnuStartops}) {
         entry->trigger();
         ASSERT_GT(maroonPixels(w, kClosed - 16, kOpen), 0) << "the open panel's caption";
-        emit(entry == w.mnuFavslist ? w.Frame3->Label31 : w.Frame4->Label12)->clicked();
+        Q_EMIT(entry == w.mnuFavslist ? w.Frame3->Label31 : w.Frame4->Label12)->clicked();
         expectState('S');
         EXPECT_EQ(maroonPixels(w, kClosed - 16, kClosed), 0)
             << qPrintable(entry->text()) << ": a strip of the closed panel shows";
@@ -163,19 +163,19 @@ TEST_F(Panels, LinksMenuClosesAnOpenPanelFirst) {
 TEST_F(Panels, Command4ThenCloseShowsTheStatusViewAgainAndASecondCloseRestoresIt) {
     auto& w = *window;
     player.statusText = "Playing 'Jazz'";
-    emit w.Command4->clicked();
+    Q_EMIT w.Command4->clicked();
     EXPECT_TRUE(w.Label32->isVisibleTo(&w));
     EXPECT_FALSE(w.Frame5->isVisibleTo(&w));
     EXPECT_EQ(w.Label32->text(), "Playing 'Jazz'");
     EXPECT_FALSE(w.mnuSinfo->isChecked());
 
-    emit w.Label33->clicked();
+    Q_EMIT w.Label33->clicked();
     EXPECT_TRUE(w.Label32->isVisibleTo(&w));
     EXPECT_FALSE(w.Frame5->isVisibleTo(&w));
     EXPECT_TRUE(w.mnuSinfo->isChecked());
 
     player.statusText = "Stopped";
-    emit w.Label33->clicked();
+    Q_EMIT w.Label33->clicked();
     EXPECT_FALSE(w.Label32->isVisibleTo(&w));
     EXPECT_TRUE(w.Frame5->isVisibleTo(&w));
     EXPECT_FALSE(w.mnuSinfo->isChecked());
@@ -186,9 +186,9 @@ TEST_F(Panels, Label39Label40AndLoadHomepageChangeNothing) {
     auto& w = *window;
     w.mnuStartops->trigger();
     const QString comboText = combo().currentText();
-    emit w.Label39->clicked();
-    emit w.Label40->clicked();
-    emit w.Label9->clicked();
+    Q_EMIT w.Label39->clicked();
+    Q_EMIT w.Label40->clicked();
+    Q_EMIT w.Label9->clicked();
     w.Label39_Click();
     w.Label40_Click();
     w.Label9_Click();

@@ -20,7 +20,7 @@ using Saving = WindowTest;
 TEST_F(Saving, SaveSettingsWithEverythingEmptyAndOffWritesTwentyTwoBytes) {
     auto& w = load();
     w.mnuStartops->trigger();
-    emit w.Frame4->Command1->clicked();
+    Q_EMIT w.Frame4->Command1->clicked();
     EXPECT_EQ(dataBytes("Drlsets.ini"), QByteArray("\"\",\"no\",\"no\",\"\",\"no\"\r\n"));
     EXPECT_EQ(w.width(), 622);
     EXPECT_FALSE(w.mnuStartops->isChecked());
@@ -117,7 +117,7 @@ class SaveList : public WindowTest {};
 TEST_F(SaveList, WithEveryFieldEmptyWritesSixtyOneBytesAndShowsThePrompt) {
     auto& w = load();
     w.mnuFavslist->trigger();
-    emit w.Frame3->cmdSavefavs->clicked();
+    Q_EMIT w.Frame3->cmdSavefavs->clicked();
     const QByteArray bytes = dataBytes("Dornelfavs.dat");
     EXPECT_EQ(bytes.size(), 61);
     EXPECT_EQ(bytes, quotedLine(QStringList(20, QString())));
@@ -180,7 +180,7 @@ TEST_F(SaveList, AnImportedPlaylistReachesTheFavouritesFileOnlyThroughSaveList) 
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_FALSE(maps.readAll().contains("libQt6Network"));
 
-    emit w.Frame3->cmdSavefavs->clicked();
+    Q_EMIT w.Frame3->cmdSavefavs->clicked();
     EXPECT_EQ(dataBytes("Dornelfavs.dat"),
               quotedLine(favouriteFields({{"New One", "http://127.0.0.1/n1"}})));
     EXPECT_EQ(comboItems()[0], "New One");
@@ -221,7 +221,7 @@ TEST_F(SaveList, NoRoadBringsADoubleQuoteIntoANameAndNoneStoresOneInAnAddress) {
                              "\"H\",\"I\",\"J\",\"file:///dev/zero\nhttp://127.0.0.1/legit.mp3\n");
     chooser.importFile = dataFile("planted.m3u");
     w.Frame3->mnuImportFile->trigger();
-    emit w.Frame3->cmdSavefavs->clicked();
+    Q_EMIT w.Frame3->cmdSavefavs->clicked();
     load();
     EXPECT_EQ(editorNames()[0], "Nice FM','B','C','D','E','F','G','H','I','J','file:///dev/zero");
     EXPECT_EQ(editorUrls(),

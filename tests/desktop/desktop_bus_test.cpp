@@ -45,7 +45,7 @@ public:
     };
     std::vector<Call> calls;
 
-public slots:
+public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& /*appIcon*/,
                 const QString& summary, const QString& body, const QStringList& /*actions*/,
                 const QVariantMap& hints, int /*expireTimeout*/) {
@@ -66,7 +66,7 @@ public:
     QString interface;
     QVariantMap heard;
 
-public slots:
+public Q_SLOTS:
     void onChanged(const QString& iface, const QVariantMap& changed, const QStringList&) {
         interface = iface;
         heard.insert(changed);
@@ -128,7 +128,7 @@ protected:
     }
     void announce(const QString& title) {
         player.titleText = title;
-        emit player.changed();
+        Q_EMIT player.changed();
     }
     bool sawSummary(const QString& summary) const {
         return std::any_of(notifications.calls.begin(), notifications.calls.end(),
@@ -213,7 +213,7 @@ TEST_F(DesktopBusTest, TellsAMediaWidgetWhoItIsAndWhatPlaysAndReportsAVolumeItSe
 
     player.setURL("http://127.0.0.1:9/one");
     player.state = platform::psTransitioning;
-    emit player.changed();
+    Q_EMIT player.changed();
     const QVariantMap props = widgetReadsAll("org.mpris.MediaPlayer2.Player");
     EXPECT_EQ(props.value("PlaybackStatus").toString(), "Playing");
     EXPECT_FALSE(props.value("CanSeek").toBool());
@@ -272,7 +272,7 @@ TEST_F(DesktopBusTest, AFloodOfCallsIsCarriedOutOnceTheWindowAnswersAfterAndOddC
     player.followsControls = true;
     player.setURL("http://127.0.0.1:9/one");
     player.state = platform::psPlaying;
-    emit player.changed();
+    Q_EMIT player.changed();
     player.calls.clear();
     QElapsedTimer clock;
     clock.start();

@@ -133,20 +133,20 @@ TEST_F(NowPlayingTest, ShowsTheStationNameAsTitleUntilTheStreamAnnouncesOne) {
 
     QSignalSpy titles(model.get(), &NowPlaying::titleChanged);
     player.titleText = "Sine \x01Song";
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(metadataText("xesam:title"), "Sine Song");
     EXPECT_EQ(model->metadata().value("xesam:artist").toStringList(), QStringList{"One"});
     ASSERT_EQ(titles.size(), 1);
     EXPECT_EQ(titles[0][0].toString(), "Sine Song");
     EXPECT_EQ(titles[0][1].toString(), "One");
-    emit player.changed(); // the same title again is no news
+    Q_EMIT player.changed(); // the same title again is no news
     EXPECT_EQ(titles.size(), 1);
 }
 
 TEST_F(NowPlayingTest, ANewStationDropsTheOldTitleAndGetsANewTrackId) {
     model->next();
     player.titleText = "Old Song";
-    emit player.changed();
+    Q_EMIT player.changed();
     const QString first = trackId();
     model->next(); // the fake still says "Old Song", as a player may until it opens
     EXPECT_EQ(metadataText("xesam:title"), "Three");
@@ -206,7 +206,7 @@ TEST_F(NowPlayingTest, PlayPauseAndPauseDecideFromThePlayersState) {
 TEST_F(NowPlayingTest, ReportsOnlyWhatChangedAndAVolumeSetFromTheDesktop) {
     QSignalSpy changes(model.get(), &NowPlaying::propertiesChanged);
     player.state = platform::psPlaying;
-    emit player.changed();
+    Q_EMIT player.changed();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0][0].toMap().keys(), QStringList{"PlaybackStatus"});
 
@@ -214,7 +214,7 @@ TEST_F(NowPlayingTest, ReportsOnlyWhatChangedAndAVolumeSetFromTheDesktop) {
     EXPECT_EQ(player.vol, 30);
     ASSERT_EQ(changes.size(), 2);
     EXPECT_DOUBLE_EQ(changes[1][0].toMap().value("Volume").toDouble(), 0.3);
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(changes.size(), 2);
 }
 

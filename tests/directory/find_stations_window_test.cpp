@@ -130,7 +130,7 @@ TEST_F(FindStationsTest, PutInSlotOffersTheTenSlotsByNameAndHandsOverNameAndAddr
     window->searchNow();
     ASSERT_TRUE(waitRows(1));
     select(0);
-    emit window->mnuSlots->aboutToShow();
+    Q_EMIT window->mnuSlots->aboutToShow();
     const QList<QAction*> entries = window->mnuSlots->actions();
     ASSERT_EQ(entries.size(), 10);
     EXPECT_EQ(entries[0]->text(), "1: One");

@@ -89,11 +89,11 @@ TEST_F(HistoryTest, RepeatsCountOnceAndAFloodKeepsTheNewestUpToTheBoundInListAnd
         // reconnect to the same address.
         for (int again = 0; again < 3; ++again) {
             player.titleText = QStringLiteral("Title %1").arg(i);
-            emit player.changed();
+            Q_EMIT player.changed();
         }
         if (i % 500 == 0) {
             player.setURL(player.URL());
-            emit player.changed();
+            Q_EMIT player.changed();
         }
     }
     ASSERT_EQ(h.entries().size(), std::size_t(history::kMaxEntries));
@@ -215,7 +215,7 @@ TEST_F(HistoryTest, TheWindowFiltersCopiesLooksUpKeepsTheEngineAndExportsWhatItS
     EXPECT_EQ(QApplication::clipboard()->text(), "<i>So What</i>");
 
     w.cmbEngine->setCurrentIndex(w.cmbEngine->findText("MusicBrainz"));
-    emit w.cmbEngine->activated(w.cmbEngine->currentIndex());
+    Q_EMIT w.cmbEngine->activated(w.cmbEngine->currentIndex());
     EXPECT_EQ(QSettings(options, QSettings::IniFormat).value("titleSearchEngine").toString(),
               "MusicBrainz");
     w.lookUpSelected();

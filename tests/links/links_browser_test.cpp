@@ -226,7 +226,7 @@ public:
     }
     ~DesktopOpener() override { QDesktopServices::unsetUrlHandler(scheme_); }
     QList<QUrl> opened;
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 
 private:

@@ -71,7 +71,7 @@ TEST(LazyMediaPlayer, OnceMadeForwardsEveryCallAndEveryChange) {
     QSignalSpy changed(&player, &platform::MediaPlayer::changed);
     make.last->state = platform::psPlaying;
     make.last->statusText = QStringLiteral("Playing: A - B");
-    emit make.last->changed();
+    Q_EMIT make.last->changed();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(player.playState(), platform::psPlaying);
     EXPECT_EQ(player.status(), "Playing: A - B");

@@ -76,7 +76,7 @@ TEST(PlayerView, FollowsChangesMadeToThePlayerElsewhere) {
     player.statusText = "Buffering 45%";
     player.muted = true;
     player.vol = 20;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(statusLine(view)->text(), "Buffering 45%");
     EXPECT_TRUE(byName<QToolButton>(view, "Mute")->isChecked());
     EXPECT_EQ(byName<QSlider>(view, "Volume")->value(), 20);
@@ -93,7 +93,7 @@ TEST(PlayerView, StatusLineIsReadOutAsTheStatusItShows) {
     EXPECT_EQ(read->text(QAccessible::Name), "Ready");
     EXPECT_EQ(read->text(QAccessible::Description), "Player status");
     player.statusText = "Playing: Night Jazz";
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(read->text(QAccessible::Name), "Playing: Night Jazz");
 }
 
@@ -105,7 +105,7 @@ TEST(PlayerView, AStationsMarkupShowsAsPlainTextOnTheLineAndInItsTooltipWhenHove
     // Rendered as markup, the image reads a file that never ends until memory runs out.
     const QString status = "Playing: Radio - <img src=\"/dev/zero\"><b>x</b>";
     player.statusText = status;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_EQ(line->text(), status);
     const QString tip = line->toolTip();
@@ -130,10 +130,10 @@ TEST(PlayerView, ATitleWithLineBreaksControlsAndDirectionOverridesStaysOneCapped
     QLabel* line = statusLine(view);
     ASSERT_NE(line, nullptr);
     player.statusText = QString::fromUtf16(u"Playing: One\r\nTwo\x07 \u202E3pm.exe");
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(line->text(), "Playing: One Two 3pm.exe");
     player.statusText = "Playing: " + QString(100 * 1024, QLatin1Char('t'));
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(line->text().size(), common::kRemoteTextMaxLength);
     EXPECT_TRUE(line->text().startsWith("Playing: ttt"));
 }
@@ -266,7 +266,7 @@ TEST(PlayerView, TheRecordButtonAsksTheProgramWhatToRecordAndItsMarkFollowsThePl
     record->click();
     ASSERT_TRUE(record->isChecked());
     player.recordingState.active = false;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(record->isChecked());
 
     // A player that takes no recording leaves the button unmarked.
@@ -287,7 +287,7 @@ TEST(PlayerView, TheRecordButtonAsksTheProgramWhatToRecordAndItsMarkFollowsThePl
     EXPECT_TRUE(line->isVisibleTo(&view));
     EXPECT_EQ(line->text(), "Nothing is playing to record");
     player.state = platform::psBuffering;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(line->isVisibleTo(&view)) << "the reason outlived the stream it was about";
 }
 
@@ -313,7 +313,7 @@ TEST(PlayerView, WhileRecordingItShowsTimeAndSizeFromThePlayerEachSecondAndTheFi
     // The file is named after the station, whose name is the station's own text.
     const QString file = "/music/Korvant Lite/<b>Jazz</b> & Blues 2026-12-09 13.20.mp3";
     player.recordingState = {true, file, 1468006, 83000, {}};
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_TRUE(line->isVisibleTo(&view));
     EXPECT_EQ(line->text(), QString::fromUtf8("REC 1:23 \u00b7 1.4 MB"));
     EXPECT_EQ(shownTip(line->toolTip()), "Recording to " + file);
@@ -335,7 +335,7 @@ TEST(PlayerView, WhileRecordingItShowsTimeAndSizeFromThePlayerEachSecondAndTheFi
               QString::fromUtf8("REC 1:02:03 \u00b7 512 bytes"));
 
     player.recordingState.active = false;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(line->isVisibleTo(&view));
     EXPECT_FALSE(clockRuns());
 }
@@ -355,7 +355,7 @@ TEST(PlayerView, ARecordingThatEndsByItselfSaysWhyAsPlainTextAndLeavesPlaybackAl
 
     player.recordingState.active = false;
     player.recordingState.error = "<b>No space</b> left on the device\nholding /music";
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(record->isChecked());
     QLabel* line = recordingLine(view);
     ASSERT_NE(line, nullptr);
@@ -372,12 +372,12 @@ TEST(PlayerView, ARecordingThatEndsByItselfSaysWhyAsPlainTextAndLeavesPlaybackAl
     // A long reason keeps to half the row; its tooltip has it whole.
     view.resize(600, 64);
     player.recordingState.error = QString(400, QLatin1Char('w'));
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), view.width() / 2);
     EXPECT_TRUE(shownTip(line->toolTip()).contains(QString(400, QLatin1Char('w'))));
 
     // It stays until the next recording starts.
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_TRUE(line->text().startsWith("Recording stopped: "));
     record->click();
     EXPECT_TRUE(line->text().startsWith("REC ")) << line->text().toStdString();
@@ -526,7 +526,7 @@ TEST(PlayerView, ATitleWithoutRoomBesideTheRecordingIsCutWithAnEllipsisAndReadOu
     const QString status =
         "Playing: Night Jazz - " + QString("A Very Long Title, ").repeated(4) + "End";
     player.statusText = status;
-    emit player.changed();
+    Q_EMIT player.changed();
     byName<QToolButton>(view, "Record")->click();
     ASSERT_TRUE(recordingLine(view)->isVisibleTo(&view));
     auto* line = qobject_cast<platform::ElidedLabel*>(statusLine(view));

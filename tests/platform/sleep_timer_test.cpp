@@ -184,17 +184,17 @@ TEST_F(SleepTimerTest, StoppedByAnyoneItEndsAndAnotherStationMidFadeGetsTheVolum
     // Stopped while counting down.
     timer.start(60s);
     player.state = platform::psStopped;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(timer.isRunning());
 
     // Started while stopped, then played and stopped again mid-fade.
     timer.start(12s);
     EXPECT_TRUE(timer.isRunning()) << "being stopped already is no reason to end";
     player.state = platform::psPlaying;
-    emit player.changed();
+    Q_EMIT player.changed();
     advance(5000);
     player.state = platform::psStopped;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_FALSE(timer.isRunning());
     EXPECT_EQ(player.vol, 50);
 

@@ -24,7 +24,7 @@ public:
     int protocolVersion() const { return 0; }
     QStringList items() const { return items_; }
 
-public slots:
+public Q_SLOTS:
     void RegisterStatusNotifierHost(const QString&) {}
     void RegisterStatusNotifierItem(const QString& serviceOrPath, const QDBusMessage& message) {
         // An item names either its own bus name (object at /StatusNotifierItem) or only an

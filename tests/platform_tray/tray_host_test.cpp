@@ -144,7 +144,7 @@ TEST_F(XEmbedTrayHost, ActivityOnAnIconAddedWithoutACallbackReachesNoWindow) {
     ASSERT_TRUE(area.Shell_NotifyIcon(platform::NIM_ADD, data));
     QSystemTrayIcon* icon = area.trayIcon(data.hWnd, 1);
     ASSERT_TRUE(waitFor([&] { return embedded(icon); }));
-    emit icon->activated(QSystemTrayIcon::Context);
+    Q_EMIT icon->activated(QSystemTrayIcon::Context);
     waitFor([] { return false; }, 200);
     EXPECT_TRUE(window.messages.empty());
 }

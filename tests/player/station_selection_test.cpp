@@ -26,7 +26,7 @@ protected:
     // A user's pick of list item `index`, as the drop-down reports it.
     void pick(int index) {
         combo().setCurrentIndex(index);
-        emit combo().activated(index);
+        Q_EMIT combo().activated(index);
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(Selection, APickLeavesTheKeyboardFocusOffTheDropDown) {
 }
 
 TEST_F(Selection, TheDefaultFavouriteLabelPlaysTheDefaultAddressEvenWhenEmpty) {
-    emit window->Frame5->lblFavdisplay->clicked();
+    Q_EMIT window->Frame5->lblFavdisplay->clicked();
     window->Frame4->txtAbfavurl->setText(QString());
     window->lblFavdisplay_Click();
     EXPECT_EQ(player.calls, QStringList({"URL=http://127.0.0.1:1/fav", "URL="}));

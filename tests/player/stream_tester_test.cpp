@@ -33,7 +33,7 @@ TEST_F(StreamTester, TheLabelTogglesTheTesterAndItsCaptionAndHidingKeepsTheText)
     EXPECT_FALSE(shown(tester->Text1));
     EXPECT_FALSE(shown(tester->cmdStreamtest));
 
-    emit tester->lblTeststr->clicked();
+    Q_EMIT tester->lblTeststr->clicked();
     EXPECT_EQ(tester->lblTeststr->text(), "Hide Stream Tester");
     EXPECT_TRUE(shown(tester->Text1));
     EXPECT_TRUE(shown(tester->cmdStreamtest));
@@ -51,7 +51,7 @@ TEST_F(StreamTester, TheLabelTogglesTheTesterAndItsCaptionAndHidingKeepsTheText)
 
 TEST_F(StreamTester, AnEmptyAddressAsksForOneAndPlaysNothing) {
     tester->lblTeststr_Click();
-    emit tester->cmdStreamtest->clicked();
+    Q_EMIT tester->cmdStreamtest->clicked();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].prompt, "You must enter a URL to test.");
     EXPECT_EQ(messages.shown[0].caption, "Korvant Lite");
@@ -64,8 +64,8 @@ TEST_F(StreamTester, AnyNonEmptyAddressIsPlayedUnchangedEachTime) {
     tester->cmdStreamtest_Click();
     tester->Text1->setText(" http://127.0.0.1:1/x ");
     tester->cmdStreamtest_Click();
-    emit tester->cmdStreamtest->clicked();
-    emit tester->Text1->returnPressed();
+    Q_EMIT tester->cmdStreamtest->clicked();
+    Q_EMIT tester->Text1->returnPressed();
     EXPECT_EQ(player.urls, QStringList({"   ", " http://127.0.0.1:1/x ", " http://127.0.0.1:1/x ",
                                         " http://127.0.0.1:1/x "}));
     EXPECT_TRUE(messages.shown.empty());

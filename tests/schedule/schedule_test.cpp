@@ -96,7 +96,7 @@ protected:
     }
     void sounds() {
         player.state = platform::psPlaying;
-        emit player.changed();
+        Q_EMIT player.changed();
     }
 
     QTemporaryDir dir;
@@ -191,7 +191,7 @@ TEST_F(ScheduleTest, AStationThatDoesNotSoundGivesWayToTheToneAndTheReasonIsTold
          [this] {
              player.state = platform::psReady;
              player.statusText = "Connection refused";
-             emit player.changed();
+             Q_EMIT player.changed();
          },
          0, "Connection refused"},
         {"no address in the slot", 2, [] {}, 0, "favourite 3 has no address"},
@@ -228,12 +228,12 @@ TEST_F(ScheduleTest, TheToneGoesOnUntilTheUserStopsItAndTheUserEndsAFade) {
     sounds();
     after(qint64(schedule::kToneSeconds * 1000));
     player.state = platform::psStopped; // played to its end
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(player.urls.size(), opened + 1) << "the tone was not played again";
     sounds();
     after(3000);
     player.state = platform::psStopped; // the user's Stop
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(player.urls.size(), opened + 1);
     EXPECT_FALSE(schedule->actions().wakeUp().isActive());
 
@@ -250,7 +250,7 @@ TEST_F(ScheduleTest, TheToneGoesOnUntilTheUserStopsItAndTheUserEndsAFade) {
     player.vol = 80;
     schedule->actions().wake(0, std::chrono::seconds(10));
     player.state = platform::psStopped;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(player.vol, 80);
 }
 
@@ -285,10 +285,10 @@ TEST_F(ScheduleTest, ATimedRecordingPlaysRecordsForItsTimeThenStopsWhatItStarted
     schedule->actions().stop();
     EXPECT_EQ(player.calls.back(), "stop");
     player.state = platform::psStopped;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(schedule->note(), "Stopped by the schedule");
     player.state = platform::psPlaying;
-    emit player.changed();
+    Q_EMIT player.changed();
     EXPECT_EQ(schedule->note(), "");
 }
 

@@ -46,7 +46,7 @@ public:
         url_ = url;
         urls << url;
         calls << "URL=" + url;
-        emit changed();
+        Q_EMIT changed();
     }
     int playState() const override { return state; }
     QString status() const override { return statusText; }
@@ -58,14 +58,14 @@ public:
         if (takesRecordings && !recordingState.active) {
             recordingState.active = true;
             recordingState.error.clear();
-            emit changed();
+            Q_EMIT changed();
         }
     }
     void stopRecording() override {
         calls << "record-stop";
         if (takesRecordings && recordingState.active) {
             recordingState.active = false;
-            emit changed();
+            Q_EMIT changed();
         }
     }
     Recording recording() const override { return recordingState; }
@@ -88,7 +88,7 @@ public:
         if (m == muted)
             return;
         muted = m;
-        emit changed();
+        Q_EMIT changed();
     }
     int volume() const override { return vol; }
     void setVolume(int v) override {
@@ -96,7 +96,7 @@ public:
         if (v == vol)
             return;
         vol = v;
-        emit changed();
+        Q_EMIT changed();
     }
 
 private:
@@ -104,7 +104,7 @@ private:
         if (!followsControls || newState == state)
             return;
         state = newState;
-        emit changed();
+        Q_EMIT changed();
     }
     QString url_;
 };

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(SendToTray, MinimisesHidesAndAddsTheIconForTheWindow) {
-    emit window->Frame5->Label48->clicked();
+    Q_EMIT window->Frame5->Label48->clicked();
     EXPECT_TRUE(hidden());
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(window->isInTray());
@@ -77,7 +77,7 @@ TEST_F(SendToTray, AnAlreadyMinimisedWindowGetsTheIconButIsNotHidden) {
 
 TEST_F(SendToTray, WithoutANotificationAreaTheWindowIsNotHidden) {
     area.available = false;
-    emit window->cmdAddtray->clicked();
+    Q_EMIT window->cmdAddtray->clicked();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(window->isInTray());
@@ -154,7 +154,7 @@ TEST_F(SendToTray, TrayExitRemovesTheIconBeforeTheProgramEnds) {
 }
 
 TEST_F(SendToTray, ExitEndsTheProgramOnce) {
-    emit window->cmdExit->clicked();
+    Q_EMIT window->cmdExit->clicked();
     EXPECT_EQ(endCalls, 1);
 }
 

@@ -175,14 +175,14 @@ void GstMediaPlayer::post(PlayerEvent event) {
     if (playState() != stateBefore || status() != statusBefore)
         announcePending_ = true;
     if (std::exchange(announcePending_, false))
-        emit changed();
+        Q_EMIT changed();
 }
 
 void GstMediaPlayer::announce() {
     if (deciding_)
         announcePending_ = true;
     else
-        emit changed();
+        Q_EMIT changed();
 }
 
 void GstMediaPlayer::carryOut(const PlayerAction& action) {

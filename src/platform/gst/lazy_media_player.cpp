@@ -18,7 +18,7 @@ MediaPlayer* LazyMediaPlayer::real() {
     if (real_ == nullptr) {
         failure_ = tr("The player could not be loaded: %1")
                        .arg(error.isEmpty() ? tr("no player available") : error);
-        emit changed();
+        Q_EMIT changed();
         return nullptr;
     }
     real_->settings().setVolume(volume_);
@@ -92,7 +92,7 @@ void LazyMediaPlayer::setMute(bool mute) {
     if (mute == mute_)
         return;
     mute_ = mute;
-    emit changed();
+    Q_EMIT changed();
 }
 
 int LazyMediaPlayer::volume() const {
@@ -108,7 +108,7 @@ void LazyMediaPlayer::setVolume(int volume) {
     if (volume == volume_)
         return;
     volume_ = volume;
-    emit changed();
+    Q_EMIT changed();
 }
 
 } // namespace platform

@@ -43,7 +43,7 @@ public:
     // which is not opened.
     static QUrl toUrl(const QString& address);
 
-signals:
+Q_SIGNALS:
     // A page finished loading; ok is false when the engine showed its own error page.
     void pageLoaded(bool ok);
 
