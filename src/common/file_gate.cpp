@@ -45,9 +45,8 @@ QString systemReason(int error) {
 }
 
 QString tooLarge(const FileRule& rule) {
-    const QString size = rule.cap % (1024 * 1024) == 0
-                             ? QStringLiteral("%1 MiB").arg(rule.cap / (1024 * 1024))
-                             : QStringLiteral("%1 KiB").arg(rule.cap / 1024);
+    const QString size = rule.cap % kMiB == 0 ? QStringLiteral("%1 MiB").arg(rule.cap / kMiB)
+                                              : QStringLiteral("%1 KiB").arg(rule.cap / kKiB);
     return QStringLiteral("it is larger than %1 can be (over %2)")
         .arg(QLatin1String(rule.what), size);
 }

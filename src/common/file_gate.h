@@ -29,9 +29,12 @@ enum class FileKind {
     // (the last kind: the table below has a row for each, up to this one)
 };
 
+inline constexpr qint64 kKiB = 1024;
+inline constexpr qint64 kMiB = 1024 * kKiB;
+
 // No data file of the program comes near this size (a full one is a few kilobytes); only
 // this much of one is ever read.
-inline constexpr qint64 kMaxDataFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxDataFileBytes = kMiB;
 
 // How the gate treats a kind of file.
 struct FileRule {
@@ -42,9 +45,6 @@ struct FileRule {
     bool linksFollowed; // a link to a regular file is read; otherwise a link is refused
     const char* what;   // the kind in words, for "it is larger than a playlist can be"
 };
-
-inline constexpr qint64 kKiB = 1024;
-inline constexpr qint64 kMiB = 1024 * kKiB;
 
 // The table: one row per kind, in the order of FileKind.
 inline constexpr FileRule kFileRules[] = {

@@ -319,7 +319,7 @@ WritableRecord writableRecord(const QList<RecordField>& fields) {
     if (record.line.size() > kMaxDataFileBytes) {
         record.problem = QStringLiteral("Together the texts are longer than the %1 MiB a data "
                                         "file holds.")
-                             .arg(kMaxDataFileBytes / (1024 * 1024));
+                             .arg(kMaxDataFileBytes / kMiB);
         record.line.clear();
         return record;
     }

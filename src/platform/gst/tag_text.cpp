@@ -149,7 +149,7 @@ QByteArray rewriteIcyBlock(const QByteArray& block) {
         part = end + 2;
     }
     // At most 255 blocks of 16 bytes: a longer title is cut at a character's start.
-    constexpr qsizetype kLargest = 255 * 16;
+    constexpr qsizetype kLargest = qsizetype{255} * 16;
     if (out.size() > kLargest) {
         qsizetype cut = kLargest;
         while (cut > 0 && (static_cast<unsigned char>(out.at(cut)) & 0xC0) == 0x80)
