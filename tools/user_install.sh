@@ -212,6 +212,31 @@ installed_folder() { # FOLDER
     return 1
 }
 
+# The program's "Start at login in the tray" entry goes with the program it starts: removed
+# when it is a plain file whose Exec line starts this installed copy, as the program writes
+# it; an entry starting another copy, or edited by the user, stays.
+remove_autostart_entry() {
+    local config=${XDG_CONFIG_HOME:-} entry program quoted
+    case $config in /*) ;; *) config=$HOME/.config ;; esac
+    entry=$config/autostart/$install_id.desktop
+    [ -f "$entry" ] && [ ! -L "$entry" ] || return 0
+    for program in "$install_appdir/korvant" "$(realpath -m -- "$install_appdir/korvant")"; do
+        # Quoted as a desktop entry's Exec argument: '"', '`', '$' and '\' escaped, then
+        # every backslash doubled and '%' written '%%'.
+        quoted=${program//\\/\\\\}
+        quoted=${quoted//\"/\\\"}
+        quoted=${quoted//\`/\\\`}
+        quoted=${quoted//\$/\\\$}
+        quoted=${quoted//\\/\\\\}
+        quoted=${quoted//%/%%}
+        if grep -Fxq -- "Exec=\"$quoted\" --tray" "$entry"; then
+            rm -f -- "$entry"
+            printf 'Removed the start at login entry %s.\n' "$entry"
+            return 0
+        fi
+    done
+}
+
 # user_uninstall PURGE: removes what the record lists that install wrote; with PURGE=1
 # Dornel too.
 user_uninstall() {
@@ -248,6 +273,8 @@ user_uninstall() {
         done <"$install_manifest"
         rm -f -- "$install_manifest"
     fi
+
+    remove_autostart_entry
 
     if ((purge)); then
         if [ -L "$data" ]; then

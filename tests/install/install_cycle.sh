@@ -17,8 +17,9 @@
 #                  build declares is then mapped from the installed folder (a build
 #                  whose directory or web hosts are not loopback only starts it)
 #   reinstall   -> a changed Dornel file is kept, a removed one comes back
-#   uninstall   -> everything install wrote is gone; Dornel, the user's empty folders and
-#                  whatever lines added to the record name stay
+#   uninstall   -> everything install wrote is gone, with the start at login entry that
+#                  starts this copy; Dornel, the user's empty folders and whatever lines
+#                  added to the record name stay (and an entry starting another copy)
 #   uninstall --purge with Dornel a link -> the link goes, the data it points to stays, and
 #                  HOME is as it was before the install
 #   a relative XDG_DATA_HOME -> ignored (launcher in ~/.local/share); --purge leaves that
@@ -301,7 +302,14 @@ sed -n 's/^file //p' "$record" >"$work/installed-files.txt"
     echo "file $home/.local/share/keyrings/login.keyring"
     echo "folder $home/empty of the user"
 } >>"$record"
-install_cmd uninstall || fail "uninstall failed"
+# The start at login entry as the installed program writes it for this HOME ('$' escaped,
+# the backslash doubled): it goes with the program.
+autostart=$work/config/autostart/$id.desktop
+mkdir -p "${autostart%/*}"
+printf '[Desktop Entry]\nType=Application\nExec="%s" --tray\n' \
+    "$work/home of a user; with \\\\\$money/.local/opt/korvant-lite/korvant" >"$autostart"
+XDG_CONFIG_HOME=$work/config install_cmd uninstall || fail "uninstall failed"
+[[ -e $autostart ]] && fail "uninstall left the start at login entry of the program it removed"
 while IFS= read -r f; do
     [[ -e $f || -L $f ]] && fail "uninstall left $f"
 done <"$work/installed-files.txt"
@@ -333,7 +341,9 @@ install_cmd install || fail "install with a relative XDG_DATA_HOME failed"
 grep -q "XDG_DATA_HOME.*is ignored" "$work/install.log" || fail "the relative XDG_DATA_HOME went unmentioned"
 [[ -f $home/.local/share/applications/$id.desktop ]] || fail "the launcher is not in ~/.local/share"
 [[ -z $(ls -A "$work/cwd") ]] || fail "install wrote below the working folder"
-install_cmd uninstall --purge || fail "uninstall --purge failed"
+printf '[Desktop Entry]\nType=Application\nExec="/usr/bin/korvant" --tray\n' >"$autostart"
+XDG_CONFIG_HOME=$work/config install_cmd uninstall --purge || fail "uninstall --purge failed"
+[[ -f $autostart ]] || fail "uninstall removed a start at login entry of another copy"
 [[ -z $(ls -A "$home") ]] || fail "after --purge, the second HOME holds $(listing "$home")"
 passed=1
 echo "PASS"
