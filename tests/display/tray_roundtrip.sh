@@ -5,6 +5,7 @@
 #   right-click the icon                     -> tray menu mapped
 #   Stations > first station                 -> Icecast counts one listener
 #   double-click the icon                    -> window mapped again, icon gone
+#   started again with --tray                -> icon embedded, window never mapped
 # Usage: tray_roundtrip.sh BIN_DIR STREAM_SERVER_SH COMMUNITY_HOST FERROW_HOST
 # Screenshots stay in the run's temp folder (printed at the end). Exit 77: skipped.
 set -u
@@ -152,5 +153,20 @@ wait_until 1000 bash -c "! xwininfo -tree -id $panel | grep -qE '^ +0x[0-9a-f]+ 
     fail "the icon is still in the tray after the restore"
 shot 6-restored
 [[ $(mp3_listeners) == 1 ]] || fail "the stream stopped on restore"
+
+# --- started with --tray, as the start at login entry does: the icon, never the window ---
+kill "$app"
+wait "$app" 2>/dev/null
+wait_until 3000 bash -c "! xwininfo -tree -id $panel | grep -qE '^ +0x[0-9a-f]+ \"'" ||
+    fail "the icon stayed in the tray after the program ended"
+QT_QPA_PLATFORM=xcb "$work/app/korvant" --tray >>"$work/korvant.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_until 3000 icon_present || fail "started with --tray, the program put no icon in the tray"
+shot 7-started-in-tray
+# The icon is a mapped window of the program's too: no other may be mapped.
+icon=$(($(icon_line | awk '{print $1}')))
+others=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$icon")
+[[ -z $others ]] || fail "started with --tray, the program mapped a window: $others"
 passed=1
 echo "PASS"
