@@ -1,6 +1,5 @@
 #include "desktop/announcer.h"
 
-#include "common/application_id.h"
 #include "common/remote_text.h"
 #include "desktop/notifier.h"
 #include "desktop/now_playing.h"
@@ -8,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QVariantMap>
 #include <utility>
 
 namespace desktop {
@@ -24,16 +22,9 @@ void Announcer::announce(const QString& summary, const QString& body) {
         queued_ = {summary, body};
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(common::kApplicationId));
-    hints.insert(QStringLiteral("category"), QStringLiteral("x-korvant.schedule"));
-    call << QString::fromLatin1(common::kApplicationName) << lastId_ << iconUrl_
-         << cleanedTitle(summary) << Notifier::bodyFor(common::cleanRemoteText(body))
-         << QStringList() << hints << -1;
+    const QDBusMessage call = Notifier::notifyCall(lastId_, iconUrl_, cleanedTitle(summary),
+                                                   common::cleanRemoteText(body),
+                                                   QStringLiteral("x-korvant.schedule"), false);
     waiting_ = true;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

@@ -29,6 +29,23 @@ QString Notifier::bodyFor(const QString& station) {
     return station.toHtmlEscaped();
 }
 
+QDBusMessage Notifier::notifyCall(uint replacesId, const QString& iconUrl, const QString& summary,
+                                  const QString& body, const QString& category, bool transient) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(common::kApplicationId));
+    hints.insert(QStringLiteral("category"), category);
+    if (transient)
+        hints.insert(QStringLiteral("transient"), true);
+    // The summary is plain text by definition; only the body may be read as markup.
+    call << QString::fromLatin1(common::kApplicationName) << replacesId << iconUrl << summary
+         << bodyFor(body) << QStringList() << hints << -1;
+    return call;
+}
+
 void Notifier::onTitleChanged(const QString& title, const QString& station) {
     if (!enabled_ || !model_.hiddenInTray() || !connection_.isConnected())
         return;
@@ -53,17 +70,8 @@ void Notifier::sendWhenDue() {
 }
 
 void Notifier::send(const QString& title, const QString& station) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(common::kApplicationId));
-    hints.insert(QStringLiteral("category"), QStringLiteral("x-korvant.now-playing"));
-    hints.insert(QStringLiteral("transient"), true);
-    // The summary is plain text by definition; only the body may be read as markup.
-    call << QString::fromLatin1(common::kApplicationName) << lastId_ << iconUrl_ << title
-         << bodyFor(station) << QStringList() << hints << -1;
+    const QDBusMessage call = notifyCall(lastId_, iconUrl_, title, station,
+                                         QStringLiteral("x-korvant.now-playing"), true);
     waiting_ = true;
     sinceSent_.start();
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);

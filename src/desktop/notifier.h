@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -32,6 +33,12 @@ public:
     // The body of a notification for a station: servers may read markup in the body, so
     // the name is escaped to show as the plain text it is.
     static QString bodyFor(const QString& station);
+
+    // The Notify call of the notification server: replacing `replacesId` (0: none), with
+    // the summary as plain text and the body escaped by bodyFor; `category` is the hint
+    // that tells the program's kinds of notification apart.
+    static QDBusMessage notifyCall(uint replacesId, const QString& iconUrl, const QString& summary,
+                                   const QString& body, const QString& category, bool transient);
 
 private:
     void onTitleChanged(const QString& title, const QString& station);
