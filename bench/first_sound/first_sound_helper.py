@@ -13,10 +13,11 @@
       link. Every connection's accept (after the handshake, with TLS), first request
       byte and first answer byte go to the log as "EVENT ID EPOCH_US".
 
-  first_sound_helper.py request --at X Y [--hover-ms MS] (--click | --ipc SOCKET TEXT |
-                                 --run COMMAND...)
+  first_sound_helper.py request --at X Y [--hover-ms MS] [--open OX OY]
+                                 (--click | --ipc SOCKET TEXT | --run COMMAND...)
       Moves the pointer to X,Y of the screen (XTest, as a hand does), waits MS ms
-      (default 300), then makes the play request and prints the time it was made
+      (default 300), then makes the play request; with --open OX OY, first clicks at
+      OX,OY (opening a menu), moves onto X,Y MS/2 ms later and clicks MS/2 ms after that and prints the time it was made
       (EPOCH_US): a left click there (press and release), TEXT and a newline written to
       the Unix socket SOCKET (mpv's IPC), or COMMAND run to its end (its start counted).
 """
@@ -142,9 +143,19 @@ def request(args):
     if args.ipc:  # connected ahead: the request is the write
         mpv = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         mpv.connect(args.ipc[0])
-    xtst.XTestFakeMotionEvent(display, -1, args.at[0], args.at[1], 0)
-    x11.XSync(display, 0)
-    time.sleep(args.hover_ms / 1000.0)
+    if args.open:  # a menu opened by a click, then the pointer onto its item
+        xtst.XTestFakeMotionEvent(display, -1, args.open[0], args.open[1], 0)
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        x11.XSync(display, 0)
+        time.sleep(args.hover_ms / 2000.0)
+        xtst.XTestFakeMotionEvent(display, -1, args.at[0], args.at[1], 0)
+        x11.XSync(display, 0)
+        time.sleep(args.hover_ms / 2000.0)
+    else:
+        xtst.XTestFakeMotionEvent(display, -1, args.at[0], args.at[1], 0)
+        x11.XSync(display, 0)
+        time.sleep(args.hover_ms / 1000.0)
     t0 = epoch_us()
     if args.click:
         xtst.XTestFakeButtonEvent(display, 1, 1, 0)
@@ -178,6 +189,7 @@ def main():
     r = modes.add_parser("request")
     r.add_argument("--at", type=int, nargs=2, required=True)
     r.add_argument("--hover-ms", type=float, default=300.0)
+    r.add_argument("--open", type=int, nargs=2, metavar=("X", "Y"))
     how = r.add_mutually_exclusive_group(required=True)
     how.add_argument("--click", action="store_true")
     how.add_argument("--ipc", nargs=2, metavar=("SOCKET", "TEXT"))

@@ -52,12 +52,14 @@
 # Every player is pointed at 127.0.0.1 only; mpv runs without its configuration or ytdl.
 # BENCH_FIRST_SOUND_PLAYERS chooses and orders the players (default "ours mpv goodvibes
 # playbin"); BENCH_FIRST_SOUND_MEMORY=0 skips the streaming memory runs.
-# Three more ways of clicking the program, as players of their own (request only, never
+# More ways of clicking the program, as players of their own (request only, never
 # counted as the best other player), show what the way of clicking adds: "ours-at-once"
 # (the pointer arrives with the click, as most scripted clicks do), "ours-xdotool" (time
 # taken before an xdotool process that moves the pointer and clicks, as this benchmark did
 # before) and "ours-early" (the pointer on its way as soon as the window is mapped, not
-# 1 s later).
+# 1 s later). "ours-dropdown" picks the station in the drop-down instead: its list opened
+# by a click on its arrow 300 ms before the pick, the pointer on the first entry 150 ms
+# before it.
 # BENCH_FIRST_SOUND_BEFORE=OTHER_BUILD_DIR adds the program of another build as the player
 # "before" (measured like ours, interleaved, never counted as the best other player), for
 # a before/after comparison in one run.
@@ -226,6 +228,12 @@ if [ -n "$before" ]; then
 fi
 program_settings() { # FOLDER URL PLAY_AT_START(yes|no)
     printf '"%s","no","%s","Loopback","no"\r\n' "$2" "$3" >"$1/Dornel/Drlsets.ini"
+    # The first favourite, the drop-down's first entry, is the same station.
+    local fields=('"Loopback"')
+    for _ in {1..9}; do fields+=('""'); done
+    fields+=("\"$2\"")
+    for _ in {1..9}; do fields+=('""'); done
+    (IFS=,; printf '%s\r\n' "${fields[*]}") >"$1/Dornel/Dornelfavs.dat"
 }
 goodvibes_settings() { # URL AUTOPLAY(true|false)
     mkdir -p "$XDG_DATA_HOME/goodvibes" "$XDG_CONFIG_HOME/glib-2.0/settings"
@@ -338,6 +346,10 @@ request() {
     read -r -a at <<<"$(target "$1")"
     case $1 in
     ours | before) t0=$("$python" "$helper" request --at "${at[@]}" --hover-ms "$hover_ms" --click) ;;
+    ours-dropdown)
+        t0=$("$python" "$helper" request --open "${dropdown_arrow[@]}" --at "${dropdown_item[@]}" \
+            --hover-ms "$hover_ms" --click)
+        ;;
     ours-early) t0=$("$python" "$helper" request --at "${at[@]}" --hover-ms "$hover_ms" --click) ;;
     ours-at-once) t0=$("$python" "$helper" request --at "${at[@]}" --hover-ms 0 --click) ;;
     ours-xdotool)
@@ -424,6 +436,21 @@ case " $players " in *" ours "* | *" before "*)
     menubar=$((height - 329))
     ours_spot=$(target ours)
     echo "program window height $height px, menu bar $menubar px; its favourite at $ours_spot"
+    case " $players " in *" ours-dropdown "*)
+        # The drop-down's arrow: the box is at (112, 0) px of the main panel, 491 x 21 px.
+        # Its list opened once to find where its first entry shows.
+        eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+        dropdown_arrow=($((X + 8 + 112 + 491 - 8)) $((Y + menubar + 112 + 10)))
+        xdotool mousemove "${dropdown_arrow[@]}" click 1
+        sleep 0.5
+        popup=$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | grep -vx "$window" | head -1)
+        [ -n "$popup" ] || { echo "the drop-down's list did not open" >&2; exit 1; }
+        eval "$(xdotool getwindowgeometry --shell "$popup" | grep -E '^(X|Y)=')"
+        dropdown_item=($((X + 40)) $((Y + 10)))
+        xdotool key Escape
+        echo "drop-down arrow at ${dropdown_arrow[*]}, its first entry at ${dropdown_item[*]}"
+        ;;
+    esac
     finish
     ;;
 esac
