@@ -4,8 +4,9 @@
 # playbin) and Find Stations (opening and search to rows, beside bare Qt); then one table of figure, ours, baseline, ratio, goal and whether it
 # was met. Full outputs are kept in BUILD_DIR/bench-logs/.
 #   bench/run_all.sh BUILD_DIR
-# First sound and streaming memory through PulseAudio beside mpv, goodvibes and a bare
-# playbin (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (5), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
+# First sound (a real click, the pointer on the control 300 ms before it) and streaming
+# memory through PulseAudio beside mpv, goodvibes and a bare playbin, on loopback, over a
+# 50 ms link and over HTTPS (bench/first_sound). BENCH_FIRST_SOUND_ROUNDS (7), BENCH_STARTUP_ROUNDS (10), BENCH_IDLE_ROUNDS (5), BENCH_STREAM_RUNS (10),
 # BENCH_STREAM_SECONDS (60) and BENCH_DIRECTORY_ROUNDS (10) shorten or lengthen the runs.
 # Playlist reading (XSPF and ASX bodies made to stall a reader, beside well-formed ones of
 # the same size): BENCH_PLAYLIST_ROUNDS (7).
@@ -39,7 +40,7 @@ if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
     "$build/bench/stream_start/stream_start_bench" --runs "${BENCH_STREAM_RUNS:-10}" \
         --seconds "${BENCH_STREAM_SECONDS:-60}" | tee "$logs/stream_start.txt"
     echo "== first sound and memory through PulseAudio (beside mpv, goodvibes, playbin)"
-    "$here/first_sound/run_first_sound.sh" "$build" "${BENCH_FIRST_SOUND_ROUNDS:-5}" \
+    "$here/first_sound/run_first_sound.sh" "$build" "${BENCH_FIRST_SOUND_ROUNDS:-7}" \
         "${BENCH_STREAM_SECONDS:-60}" | tee "$logs/first_sound.txt"
     echo "== recording (playing and recording against playing alone)"
     "$build/bench/recording/recording_bench" | tee "$logs/recording.txt"
@@ -99,6 +100,15 @@ fs=$logs/first_sound.txt
 sound_ours=$(awk '$1 == "first_sound_ms" {print $3}' "$fs" 2>/dev/null || true)
 sound_best=$(awk '$1 == "first_sound_ms" {for (i = 1; i < NF; i++) if ($i == "best") print $(i + 2)}' "$fs" 2>/dev/null || true)
 sound_name=$(awk '$1 == "first_sound_ms" {for (i = 1; i < NF; i++) if ($i == "best") print $(i + 1)}' "$fs" 2>/dev/null || true)
+# sound WAY FIGURE ours|best|name: a figure of one "first_sound WAY FIGURE" line
+sound() {
+    awk -v w="$1" -v f="$2" -v k="$3" '$1 == "first_sound" && $2 == w && $3 == f {
+        for (i = 4; i < NF; i++) {
+            if (k == "ours" && $i == "ours") { print $(i + 1); exit }
+            if (k == "best" && $i == "best") { print $(i + 2); exit }
+            if (k == "name" && $i == "best") { print $(i + 1); exit }
+        } }' "$fs" 2>/dev/null || true
+}
 pulse_peak_ours=$(awk '$1 == "peak_rss_mib" {print $3}' "$fs" 2>/dev/null || true)
 pulse_peak_best=$(awk '$1 == "peak_rss_mib" {for (i = 1; i < NF; i++) if ($i == "best") print $(i + 2)}' "$fs" 2>/dev/null || true)
 pulse_peak_name=$(awk '$1 == "peak_rss_mib" {for (i = 1; i < NF; i++) if ($i == "best") print $(i + 1)}' "$fs" 2>/dev/null || true)
@@ -138,6 +148,13 @@ row "CPU s per $secs s streaming (bare playbin)" "$cpu_ours" "$cpu_bare" "<= $cp
 row "  PulseAudio CPU s meanwhile" "$pulse_ours" "$pulse_bare" "-" - -
 row "peak RSS streaming, MiB (bare playbin)" "$peak_ours" "$peak_bare" "<= 50 MiB" 50 -
 row "play request -> first sound, ms (${sound_name:-best})" "$sound_ours" "$sound_best" "<= 0.90x best other" - 0.90
+row "launch -> first sound, ms ($(sound loopback launch name))" "$(sound loopback launch ours)" \
+    "$(sound loopback launch best)" "-" - -
+row "  50 ms link: request -> sound ($(sound delay50 request name))" \
+    "$(sound delay50 request ours)" "$(sound delay50 request best)" "<= best - 100 ms" \
+    "$(awk -v b="$(sound delay50 request best)" 'BEGIN { print (b == "" ? "-" : b - 100) }')" -
+row "  HTTPS: request -> sound ($(sound https request name))" "$(sound https request ours)" \
+    "$(sound https request best)" "<= best other" - 1.0
 row "peak RSS via PulseAudio, MiB (${pulse_peak_name:-best})" "$pulse_peak_ours" "$pulse_peak_best" "<= 45 MiB" 45 -
 row "CPU s/min recording (playing alone)" "$rec_ours" "$rec_bare" "<= 1.05x" - 1.05
 row "MPRIS 10k flood: window busy, s (bare)" "$(flood_figure ours 10000 busy_s)" \
