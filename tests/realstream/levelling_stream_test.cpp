@@ -26,8 +26,8 @@ TEST(LevellingStream, StationsTwelveDecibelsApartSoundAlikeOnlyWhenLevelled) {
     ASSERT_TRUE(output.ok()) << "PulseAudio did not start";
     StreamServer server(false);
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    ToneSource loud(server, "/loud.mp3", 0.25);
-    ToneSource quiet(server, "/quiet.mp3", 0.25 / 4); // 12 dB under
+    ToneSource loud(server, "/loud.mp3", 0.27);       // about -12 LUFS
+    ToneSource quiet(server, "/quiet.mp3", 0.27 / 4); // 12 dB under, -18 between
     ASSERT_TRUE(waitFor([&] { return loud.listed() && quiet.listed(); }, 30000));
 
     for (const bool levelling : {true, false}) {
@@ -36,9 +36,11 @@ TEST(LevellingStream, StationsTwelveDecibelsApartSoundAlikeOnlyWhenLevelled) {
         platform::GstMediaPlayer player; // the desktop's default output
         player.settings().setVolume(100);
         player.setLevelling(levelling, data.filePath("loudness.txt"));
-        // First hearings, then the stations again, now starting at the gain they learned.
+        // On: first hearings, then the stations again, now starting at the gain they learned.
+        using Turns = std::vector<const ToneSource*>;
+        const Turns turns = levelling ? Turns{&loud, &quiet, &loud, &quiet} : Turns{&loud, &quiet};
         std::vector<double> heard;
-        for (const ToneSource* station : {&loud, &quiet, &loud, &quiet}) {
+        for (const ToneSource* station : turns) {
             player.setURL(station->url());
             ASSERT_TRUE(waitFor([&] { return player.playState() == platform::psPlaying; }, 20000));
             const std::size_t from = output.sampleCount();
@@ -54,7 +56,8 @@ TEST(LevellingStream, StationsTwelveDecibelsApartSoundAlikeOnlyWhenLevelled) {
                     1.0)
                     << "second " << at / kSecond;
             heard.push_back(loudnessOf({s.end() - std::ptrdiff_t(kSecond), s.end()}));
-            ::testing::Test::RecordProperty(levelling ? "levelled_lufs" : "unlevelled_lufs",
+            ::testing::Test::RecordProperty((levelling ? "levelled_lufs_" : "unlevelled_lufs_") +
+                                                std::to_string(heard.size()),
                                             std::to_string(heard.back()));
             EXPECT_EQ(player.loudness().levelling, levelling);
         }
