@@ -8,37 +8,20 @@
 //   levelling_bench [--rounds N] [--seconds S]
 //   (or BENCH_LEVELLING_ROUNDS, BENCH_LEVELLING_SECONDS; defaults 2 rounds of 60 s a side)
 #include "platform/gst/gst_media_player.h"
+#include "process_figures.h"
 #include "stream_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
 using namespace realstream;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-int option(const QStringList& args, const QString& name, const char* env, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    if (at >= 0 && at + 1 < args.size())
-        return args.at(at + 1).toInt();
-    return qEnvironmentVariableIsSet(env) ? qEnvironmentVariableIntValue(env) : fallback;
-}
+using bench::cpuSeconds;
+using bench::option;
+using bench::peakRssMiB;
 
 // Starts the stream with levelling on or off, lets it settle, then gives the CPU seconds
 // per minute over `seconds` of playing; negative when it did not play.

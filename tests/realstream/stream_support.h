@@ -2,7 +2,8 @@
 
 // Helpers for tests and benchmarks that play real streams on loopback: the Icecast server
 // from stream_server.sh, a tiny HTTP server for playlists, pages and redirects, a relay that
-// speaks the SHOUTcast dialect, a capture of the decoded audio and a Goertzel tone detector.
+// speaks the SHOUTcast dialect, tones of a chosen level on mounts of their own, a capture of
+// the decoded audio and a Goertzel tone detector.
 
 #include <QByteArray>
 #include <QCoreApplication>

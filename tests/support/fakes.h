@@ -69,6 +69,8 @@ public:
         }
     }
     Recording recording() const override { return recordingState; }
+    Loudness loudnessState; // what loudness() answers
+    Loudness loudness() const override { return loudnessState; }
 
     void play() override {
         calls << "play";
