@@ -34,7 +34,7 @@ public:
     std::optional<double> shortTerm() const; // the last 3 s, when above the gate
     std::optional<double> gated() const;     // the window, gated; none while all is silence
     // Seconds of audio above the absolute gate since the meter began.
-    double audibleSeconds() const { return audibleBlocks_ * 0.1; }
+    double audibleSeconds() const { return double(audibleBlocks_) * 0.1; }
 
 private:
     struct Biquad {
