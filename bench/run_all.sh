@@ -12,6 +12,8 @@
 # the same size): BENCH_PLAYLIST_ROUNDS (7).
 # BENCH_EARLIER (a copy of an earlier build's bin/) adds that program to the start-up and
 # idle-memory rounds.
+# Loudness levelling (CPU while playing levelled against playing as it comes, one run):
+# BENCH_LEVELLING_ROUNDS (2) and BENCH_LEVELLING_SECONDS (60 a side).
 # Recording (CPU while playing and recording against playing alone, on one connection):
 # BENCH_RECORDING_ROUNDS (3) and BENCH_RECORDING_SECONDS (30 a side). MPRIS floods (a peer
 # queueing 10 000 then 100 000 PlayPause calls at once; beside a bare QtDBus receiver) and
@@ -28,7 +30,7 @@ mkdir -p "$logs"
 # BENCH_TABLE_ONLY=1 prints the table again from the logs of the last run.
 if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
     cmake --build "$build" --target korvant startup_bench startup_bare_window stream_start_bench \
-        directory_bench first_sound_tool recording_bench mpris_flood mpris_bare_receiver \
+        directory_bench first_sound_tool recording_bench levelling_bench mpris_flood mpris_bare_receiver \
         notification_rate playlist_reading_bench
     echo "== start-up"
     "$here/startup/run_startup_bench.sh" "$build" "${BENCH_STARTUP_ROUNDS:-10}" |
@@ -44,6 +46,8 @@ if [ -z "${BENCH_TABLE_ONLY:-}" ]; then
         "${BENCH_STREAM_SECONDS:-60}" | tee "$logs/first_sound.txt"
     echo "== recording (playing and recording against playing alone)"
     "$build/bench/recording/recording_bench" | tee "$logs/recording.txt"
+    echo "== loudness levelling (playing levelled against playing as it comes)"
+    "$build/bench/levelling/levelling_bench" | tee "$logs/levelling.txt"
     echo "== MPRIS floods and the notification rate"
     {
         "$here/desktop_floods/run_mpris_flood.sh" "$build"
@@ -96,6 +100,8 @@ peak_ours=$(field "$s" "peak RSS MiB while streaming" 1)
 peak_bare=$(field "$s" "peak RSS MiB while streaming" 2)
 rec_ours=$(field "$logs/recording.txt" "CPU s per minute, mean: recording" 1)
 rec_bare=$(field "$logs/recording.txt" "CPU s per minute, mean: recording" 3)
+lev_ours=$(field "$logs/levelling.txt" "CPU s per minute, mean: levelling" 1)
+lev_bare=$(field "$logs/levelling.txt" "CPU s per minute, mean: levelling" 3)
 fs=$logs/first_sound.txt
 sound_ours=$(awk '$1 == "first_sound_ms" {print $3}' "$fs" 2>/dev/null || true)
 sound_best=$(awk '$1 == "first_sound_ms" {for (i = 1; i < NF; i++) if ($i == "best") print $(i + 2)}' "$fs" 2>/dev/null || true)
@@ -157,6 +163,7 @@ row "  HTTPS: request -> sound ($(sound https request name))" "$(sound https req
     "$(sound https request best)" "<= best other" - 1.0
 row "peak RSS via PulseAudio, MiB (${pulse_peak_name:-best})" "$pulse_peak_ours" "$pulse_peak_best" "<= 45 MiB" 45 -
 row "CPU s/min recording (playing alone)" "$rec_ours" "$rec_bare" "<= 1.05x" - 1.05
+row "CPU s/min levelled (levelling off)" "$lev_ours" "$lev_bare" "< 1.10x" - 1.10
 row "MPRIS 10k flood: window busy, s (bare)" "$(flood_figure ours 10000 busy_s)" \
     "$(flood_figure baseline 10000 busy_s)" "answers within 1 s" 1 -
 row "MPRIS 100k flood: window busy, s (bare)" "$(flood_figure ours 100000 busy_s)" \

@@ -6,6 +6,7 @@
 //   recording_bench [--rounds N] [--seconds S] [--mount /live.mp3]
 //   (or BENCH_RECORDING_ROUNDS, BENCH_RECORDING_SECONDS; defaults 3 rounds of 30 s a side)
 #include "platform/gst/gst_media_player.h"
+#include "process_figures.h"
 #include "stream_support.h"
 
 #include <QCoreApplication>
@@ -13,27 +14,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using platform::GstMediaPlayer;
 using namespace realstream;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-int option(const QStringList& args, const QString& name, const char* env, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    if (at >= 0 && at + 1 < args.size())
-        return args.at(at + 1).toInt();
-    return qEnvironmentVariableIsSet(env) ? qEnvironmentVariableIntValue(env) : fallback;
-}
+using bench::cpuSeconds;
+using bench::option;
 
 // CPU seconds per minute over one window of the given length.
 double window(int seconds) {

@@ -19,6 +19,7 @@
 #include "platform/player_view.h"
 #include "platform/twips.h"
 #include "platform/window_message.h"
+#include "player/loudness_choice.h"
 #include "player/recording_choices.h"
 #include "player/station_selection.h"
 #include "player/stream_tester.h"
@@ -71,6 +72,9 @@ frmTANRO::frmTANRO(PlatformParts parts, QWidget* parent)
         parts_.dataFolder + QLatin1String(common::kOptionsFileName),
         [this](const QString& fileName, const QString& why) { reportSaveFailure(fileName, why); }});
     WindowsMediaPlayer1->setRecordingSetup(recording_.get());
+    player::addLevellingEntry(
+        mnuSettings, mnuAbout, parts_.player, parts_.dataFolder,
+        [this](const QString& fileName, const QString& why) { reportSaveFailure(fileName, why); });
 
     history_ = std::make_unique<history::TitleHistory>(parts_.dataFolder +
                                                        QLatin1String(history::kHistoryFileName));

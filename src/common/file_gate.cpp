@@ -14,7 +14,7 @@ namespace common {
 
 namespace {
 
-static_assert(std::size(kFileRules) == static_cast<std::size_t>(FileKind::DesktopEntry) + 1);
+static_assert(std::size(kFileRules) == static_cast<std::size_t>(FileKind::LoudnessGains) + 1);
 static_assert(
     [] {
         for (std::size_t i = 0; i < std::size(kFileRules); ++i)

@@ -16,16 +16,17 @@ namespace common {
 // A new kind of file is one more enumerator here and one more row in the table; the
 // caps are stated once more, for users, in README.md ("Where its data lives").
 enum class FileKind {
-    DataFile,     // Drlsets.ini, Dornelfavs.dat, links.dat
-    Options,      // korvant.ini
-    Banner,       // stationbanner.jpg
-    HelpFile,     // help.txt, which the desktop's text editor opens
-    Playlist,     // a playlist to import, or one the player opens from a local address
-    CachedFile,   // a file in the program's cache folder
-    SoundFile,    // a local file the player plays: only checked (checkFile), GStreamer reads it
-    History,      // history.txt, the titles heard
-    Schedule,     // schedule.txt, the alarms and timed recordings
-    DesktopEntry, // the program's own autostart entry, compared with what it should say
+    DataFile,      // Drlsets.ini, Dornelfavs.dat, links.dat
+    Options,       // korvant.ini
+    Banner,        // stationbanner.jpg
+    HelpFile,      // help.txt, which the desktop's text editor opens
+    Playlist,      // a playlist to import, or one the player opens from a local address
+    CachedFile,    // a file in the program's cache folder
+    SoundFile,     // a local file the player plays: only checked (checkFile), GStreamer reads it
+    History,       // history.txt, the titles heard
+    Schedule,      // schedule.txt, the alarms and timed recordings
+    DesktopEntry,  // the program's own autostart entry, compared with what it should say
+    LoudnessGains, // loudness.txt, the levelling gain learned for each station
     // (the last kind: the table below has a row for each, up to this one)
 };
 
@@ -61,6 +62,9 @@ inline constexpr FileRule kFileRules[] = {
     {FileKind::History, qint64{2000} * (40 + 3 * (256 + 128)), false, true, "a title history"},
     {FileKind::Schedule, 64 * kKiB, true, true, "a schedule"},
     {FileKind::DesktopEntry, 64 * kKiB, true, true, "a desktop entry"},
+    // 500 stations with addresses of up to 2 048 characters; a longer file is read up to
+    // here and its last, cut line skipped.
+    {FileKind::LoudnessGains, kMiB, false, true, "a loudness file"},
 };
 
 constexpr const FileRule& fileRule(FileKind kind) {

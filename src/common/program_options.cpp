@@ -18,6 +18,7 @@ const QByteArray kRecordingFolderKey = "recordingFolder";
 const QByteArray kRecordingFilePerTitleKey = "recordingFilePerTitle";
 const QByteArray kTitleSearchEngineKey = "titleSearchEngine";
 const QByteArray kStartAtLoginKey = "startAtLogin";
+const QByteArray kLevelLoudnessKey = "levelLoudness";
 
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -251,6 +252,7 @@ ProgramOptions readProgramOptions(const QString& path) {
         if (const std::optional<QString> engine = iniText(values.value(kTitleSearchEngineKey)))
             options.titleSearchEngine = engine->trimmed().left(64);
     options.startAtLogin = flag(values, kStartAtLoginKey, false);
+    options.levelLoudness = flag(values, kLevelLoudnessKey, false);
     return options;
 }
 
@@ -272,6 +274,10 @@ QString saveTitleSearchEngine(const QString& path, const QString& engine) {
 
 QString saveStartAtLogin(const QString& path, bool on) {
     return save(path, kStartAtLoginKey, on ? "true" : "false");
+}
+
+QString saveLevelLoudness(const QString& path, bool on) {
+    return save(path, kLevelLoudnessKey, on ? "true" : "false");
 }
 
 } // namespace common

@@ -13,6 +13,7 @@ namespace common {
 //   recordingFilePerTitle=false a new recording file at each title change
 //   titleSearchEngine=DuckDuckGo where the title history looks a title up (an engine's name)
 //   startAtLogin=false          the program starts in the tray when the user logs in
+//   levelLoudness=false         every station is played at the same loudness
 // A missing file, a missing key or a value that is not of its kind means the default; a
 // recording folder that is empty, relative or not a path at all means the default folder.
 // The file is read through the file gate (common/file_gate.h) and written by the one
@@ -27,6 +28,7 @@ struct ProgramOptions {
     bool recordingFilePerTitle = false;
     QString titleSearchEngine; // as stored, trimmed; the reader picks the engine it names
     bool startAtLogin = false;
+    bool levelLoudness = false;
     QString problem; // why the file was found but not read (then all is default), or empty
 };
 
@@ -42,5 +44,6 @@ QString saveRecordingFolder(const QString& path, const QString& folder);
 QString saveRecordingFilePerTitle(const QString& path, bool on);
 QString saveTitleSearchEngine(const QString& path, const QString& engine);
 QString saveStartAtLogin(const QString& path, bool on);
+QString saveLevelLoudness(const QString& path, bool on);
 
 } // namespace common

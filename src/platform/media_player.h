@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace platform {
 
@@ -117,6 +118,12 @@ public:
         QString error;        // why the last recording ended by itself; empty otherwise
     };
 
+    struct Loudness {
+        bool levelling = false;     // the sound now playing passes the leveller
+        std::optional<double> lufs; // its loudness before the gain, as measured so far
+        double gainDb = 0;          // the gain applied now
+    };
+
     using QObject::QObject;
     ~MediaPlayer() override = default;
 
@@ -133,6 +140,12 @@ public:
     virtual void startRecording(const RecordingRequest& request) { (void)request; }
     virtual void stopRecording() {}
     virtual Recording recording() const { return {}; }
+
+    virtual void setLevelling(bool on, const QString& gainsFile) {
+        (void)on;
+        (void)gainsFile;
+    }
+    virtual Loudness loudness() const { return {}; }
 
 Q_SIGNALS:
     void changed();

@@ -30,6 +30,18 @@ namespace platform {
 
 namespace {
 
+// The status's tooltip, with the levelling's figures under it while the sound is levelled.
+QString statusToolTip(const QString& status, const MediaPlayer::Loudness& loudness) {
+    if (!loudness.levelling)
+        return common::plainToolTip(status);
+    const QString gain = QString::asprintf("%+.1f", loudness.gainDb);
+    const QString line =
+        loudness.lufs ? PlayerView::tr("Loudness %1 LUFS, levelled by %2 dB")
+                            .arg(QString::number(*loudness.lufs, 'f', 1), gain)
+                      : PlayerView::tr("Loudness not measured yet, levelled by %1 dB").arg(gain);
+    return common::plainToolTip(status) + common::plainToolTip(line);
+}
+
 // The states in which the player takes a recording: there is a stream, or one coming.
 bool hasAStreamToRecord(int state) {
     return state == psTransitioning || state == psBuffering || state == psPlaying ||
@@ -233,7 +245,7 @@ void PlayerView::refresh() {
     // takes part of the row); the tooltip and a screen reader have the whole of it.
     const QString text = common::cleanRemoteText(player_.status());
     display_->setText(text.isEmpty() ? tr("Ready") : text);
-    display_->setToolTip(common::plainToolTip(text));
+    display_->setToolTip(statusToolTip(text, player_.loudness()));
     followRecording();
 }
 

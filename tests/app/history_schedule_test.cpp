@@ -1,6 +1,8 @@
 // The title history and the schedule as parts of the main window: their Tools entries, start-up
 // that reads neither, titles named after the favourite picked, and an alarm that plays the
-// favourite as its tray entry does, with the tray's line for the next entry.
+// favourite as its tray entry does, with the tray's line for the next entry; and Tools > Level
+// Loudness, kept in the options and handed to the player.
+#include "common/program_options.h"
 #include "history/history_window.h"
 #include "history/title_history.h"
 #include "schedule/schedule.h"
@@ -43,6 +45,20 @@ TEST_F(HistoryAndSchedule, ToolsOffersBothAfterFindStationsAndStartUpReadsNeithe
     window->close();
     EXPECT_FALSE(window->frmHistory()->isVisible());
     EXPECT_FALSE(window->schedule().window()->isVisible());
+}
+
+TEST_F(HistoryAndSchedule, LevelLoudnessIsReadFromTheOptionsHandedToThePlayerAndSaved) {
+    writeData("korvant.ini", "[General]\nlevelLoudness=true\n");
+    load();
+    auto* entry = window->mnuSettings->findChild<QAction*>("mnuLevelLoudness");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Level Loudness");
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_TRUE(player.levelling);
+    EXPECT_EQ(player.gainsFile, dataFile("loudness.txt"));
+    entry->trigger();
+    EXPECT_FALSE(player.levelling);
+    EXPECT_FALSE(common::readProgramOptions(dataFile("korvant.ini")).levelLoudness);
 }
 
 TEST_F(HistoryAndSchedule, TitlesAreKeptWithTheFavouritesNameOrTheAddresssHost) {

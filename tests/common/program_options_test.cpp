@@ -38,6 +38,7 @@ TEST(ProgramOptions, DefaultsAreNotificationsOnAndOneFileInTheMusicFolder) {
     EXPECT_FALSE(none.recordingFilePerTitle);
     EXPECT_EQ(none.titleSearchEngine, "");
     EXPECT_FALSE(none.startAtLogin);
+    EXPECT_FALSE(none.levelLoudness);
 
     // Values that are not of their kind, or folders that are no absolute path.
     for (const QByteArray& folder :
@@ -69,9 +70,11 @@ TEST(ProgramOptions, EachSavedOptionReadsBackAndKeepsEveryOtherKey) {
     EXPECT_EQ(common::saveRecordingFilePerTitle(path, true), "");
     EXPECT_EQ(common::saveTitleSearchEngine(path, "MusicBrainz"), "");
     EXPECT_EQ(common::saveStartAtLogin(path, true), "");
+    EXPECT_EQ(common::saveLevelLoudness(path, true), "");
     common::ProgramOptions read = reread();
     EXPECT_EQ(read.titleSearchEngine, "MusicBrainz");
     EXPECT_TRUE(read.startAtLogin);
+    EXPECT_TRUE(read.levelLoudness);
     EXPECT_FALSE(read.notifications) << "saving a recording option lost another";
     EXPECT_EQ(read.recordingFolder, kFolder);
     EXPECT_TRUE(read.recordingFilePerTitle);

@@ -43,6 +43,7 @@ TEST(LazyMediaPlayer, AnswersForTheRealPlayerUntilFirstUseAndHandsOverMuteAndVol
     QSignalSpy changed(&player, &platform::MediaPlayer::changed);
     player.settings().setVolume(130);
     player.settings().setMute(true);
+    player.setLevelling(true, QStringLiteral("/data/loudness.txt"));
     EXPECT_EQ(player.settings().volume(), 100);
     EXPECT_TRUE(player.settings().mute());
     EXPECT_EQ(changed.count(), 2);
@@ -53,6 +54,8 @@ TEST(LazyMediaPlayer, AnswersForTheRealPlayerUntilFirstUseAndHandsOverMuteAndVol
     EXPECT_TRUE(player.isLoaded());
     EXPECT_EQ(make.last->vol, 100);
     EXPECT_TRUE(make.last->muted);
+    EXPECT_TRUE(make.last->levelling);
+    EXPECT_EQ(make.last->gainsFile, "/data/loudness.txt");
     EXPECT_EQ(make.last->urls, QStringList{"http://127.0.0.1:1/a"});
 }
 

@@ -236,6 +236,19 @@ QString shownTip(const QString& tip) {
     return shown.toPlainText();
 }
 
+TEST(PlayerView, TheStatusTooltipShowsTheLoudnessAndTheGainWhileLevelled) {
+    fakes::FakeMediaPlayer player;
+    platform::PlayerView view(player);
+    player.statusText = "Playing";
+    player.loudnessState = {true, -21.34, 3.26};
+    Q_EMIT player.changed();
+    EXPECT_EQ(shownTip(statusLine(view)->toolTip()),
+              "Playing\nLoudness -21.3 LUFS, levelled by +3.3 dB");
+    player.loudnessState.levelling = false;
+    Q_EMIT player.changed();
+    EXPECT_EQ(shownTip(statusLine(view)->toolTip()), "Playing");
+}
+
 // Sizes read the same wherever the tests run.
 struct CLocale {
     CLocale() { QLocale::setDefault(QLocale::c()); }

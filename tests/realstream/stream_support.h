@@ -2,7 +2,8 @@
 
 // Helpers for tests and benchmarks that play real streams on loopback: the Icecast server
 // from stream_server.sh, a tiny HTTP server for playlists, pages and redirects, a relay that
-// speaks the SHOUTcast dialect, a capture of the decoded audio and a Goertzel tone detector.
+// speaks the SHOUTcast dialect, tones of a chosen level on mounts of their own, a capture of
+// the decoded audio and a Goertzel tone detector.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -128,6 +129,58 @@ private:
     bool tls_;
     int port_ = 0;
     QString error_;
+};
+
+// A live MP3 sine of its own level on a mount of a running StreamServer (as its own
+// sources are made), stopped by its PID when the object goes.
+class ToneSource {
+public:
+    ToneSource(const StreamServer& server, QString mount, double amplitude, int hz = 440)
+        : server_(server), mount_(std::move(mount)) {
+        source_.start("gst-launch-1.0", {"-q",
+                                         "audiotestsrc",
+                                         "is-live=true",
+                                         "wave=sine",
+                                         QStringLiteral("freq=%1").arg(hz),
+                                         QStringLiteral("volume=%1").arg(amplitude),
+                                         "!",
+                                         "audio/x-raw,rate=44100,channels=2",
+                                         "!",
+                                         "audioconvert",
+                                         "!",
+                                         "lamemp3enc",
+                                         "target=bitrate",
+                                         "bitrate=128",
+                                         "cbr=true",
+                                         "!",
+                                         "shout2send",
+                                         "ip=127.0.0.1",
+                                         QStringLiteral("port=%1").arg(server.port()),
+                                         "password=srcpw",
+                                         "mount=" + mount_});
+    }
+    ~ToneSource() {
+        source_.terminate();
+        if (!source_.waitForFinished(3000))
+            source_.kill();
+        source_.waitForFinished(3000);
+    }
+    ToneSource(const ToneSource&) = delete;
+    ToneSource& operator=(const ToneSource&) = delete;
+    // Whether Icecast lists the mount (the source is connected).
+    bool listed() const {
+        QProcess stats;
+        stats.start("curl",
+                    {"-s", "--max-time", "2", "-u", "admin:adminpw", server_.url("/admin/stats")});
+        stats.waitForFinished(5000);
+        return stats.readAllStandardOutput().contains("<source mount=\"" + mount_.toUtf8() + "\">");
+    }
+    QString url() const { return server_.url(mount_); }
+
+private:
+    const StreamServer& server_;
+    QString mount_;
+    QProcess source_;
 };
 
 // The 440 Hz tone as ADTS AAC (44.1 kHz stereo, by libav's encoder), as an AAC station

@@ -69,6 +69,14 @@ public:
         }
     }
     Recording recording() const override { return recordingState; }
+    Loudness loudnessState; // what loudness() answers
+    Loudness loudness() const override { return loudnessState; }
+    bool levelling = false;
+    QString gainsFile; // as the last setLevelling gave them
+    void setLevelling(bool on, const QString& file) override {
+        levelling = on;
+        gainsFile = file;
+    }
 
     void play() override {
         calls << "play";

@@ -137,6 +137,10 @@ void GstMediaPlayer::stopRecording() {
     post(Event::StopRecording);
 }
 
+void GstMediaPlayer::setLevelling(bool on, const QString& gainsFile) {
+    levelling_.setEnabled(on, gainsFile);
+}
+
 void GstMediaPlayer::setMute(bool mute) {
     if (mute == mute_)
         return;
@@ -281,6 +285,7 @@ void GstMediaPlayer::loadEntry(const StreamEntry& entry) {
         }
     }
     pipeline_.load(entry.url);
+    pipeline_.setAudioFilter(levelling_.filterFor(state_.url));
     recorder_.newLoad();
     if (entry.url.scheme() == QLatin1String("https"))
         supervisor_.probe(entry.url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gst/connection_supervisor.h"
+#include "platform/gst/loudness_leveller.h"
 #include "platform/gst/playbin_pipeline.h"
 #include "platform/gst/player_reducer.h"
 #include "platform/gst/playlist_resolver.h"
@@ -61,6 +62,8 @@ public:
     void startRecording(const RecordingRequest& request) override;
     void stopRecording() override;
     Recording recording() const override { return recorder_.state(); }
+    void setLevelling(bool on, const QString& gainsFile) override;
+    Loudness loudness() const override { return levelling_.reading(); }
 
 private:
     void play() override;
@@ -86,6 +89,8 @@ private:
     bool mute_ = false;
     int volume_ = 50;
     TlsTrust trust_;
+    // Before the pipeline: its filter's probe refers to it until the pipeline is gone.
+    StationLevelling levelling_{[this] { announce(); }};
     PlaybinPipeline pipeline_;
     PlaylistResolver resolver_;
     ConnectionSupervisor supervisor_;

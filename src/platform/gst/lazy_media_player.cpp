@@ -23,6 +23,7 @@ MediaPlayer* LazyMediaPlayer::real() {
     }
     real_->settings().setVolume(volume_);
     real_->settings().setMute(mute_);
+    real_->setLevelling(levelling_, gainsFile_);
     connect(real_.get(), &MediaPlayer::changed, this, &MediaPlayer::changed);
     return real_.get();
 }
@@ -63,6 +64,17 @@ void LazyMediaPlayer::stopRecording() {
 
 MediaPlayer::Recording LazyMediaPlayer::recording() const {
     return real_ != nullptr ? real_->recording() : Recording{};
+}
+
+void LazyMediaPlayer::setLevelling(bool on, const QString& gainsFile) {
+    levelling_ = on;
+    gainsFile_ = gainsFile;
+    if (real_ != nullptr)
+        real_->setLevelling(on, gainsFile);
+}
+
+MediaPlayer::Loudness LazyMediaPlayer::loudness() const {
+    return real_ != nullptr ? real_->loudness() : Loudness{};
 }
 
 void LazyMediaPlayer::play() {

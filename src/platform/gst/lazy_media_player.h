@@ -39,6 +39,9 @@ public:
     void startRecording(const RecordingRequest& request) override;
     void stopRecording() override;
     Recording recording() const override;
+    // Kept until the real player is made, then handed to it; never makes it.
+    void setLevelling(bool on, const QString& gainsFile) override;
+    Loudness loudness() const override;
     MediaPlayer::Controls& controls() override { return *this; }
     MediaPlayer::Settings& settings() override { return *this; }
 
@@ -61,6 +64,8 @@ private:
     QString failure_;
     bool mute_ = false;
     int volume_ = 50;
+    bool levelling_ = false;
+    QString gainsFile_;
 };
 
 } // namespace platform

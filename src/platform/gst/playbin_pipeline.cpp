@@ -115,6 +115,15 @@ void PlaybinPipeline::load(const QUrl& url) {
     g_object_set(element_, "uri", url.toEncoded().constData(), nullptr);
 }
 
+void PlaybinPipeline::setAudioFilter(GstElement* filter) {
+    if (filter != nullptr)
+        gst_object_ref_sink(filter);
+    if (element_ != nullptr)
+        g_object_set(element_, "audio-filter", filter, nullptr);
+    if (filter != nullptr)
+        gst_object_unref(filter);
+}
+
 PlaybinPipeline::Start PlaybinPipeline::start() {
     if (element_ == nullptr)
         return Start::Refused;

@@ -61,6 +61,9 @@ public:
     // From NULL, a new load: the address set, and whether the previous load failed
     // forgotten.
     void load(const QUrl& url);
+    // After load(): the element the decoded sound passes before the output (null: none).
+    // A floating reference is taken.
+    void setAudioFilter(_GstElement* filter);
     enum class Start { Started, FaultReported, Refused };
     // Asks the load for PLAYING. A refusal whose reason the pipeline posted is reported
     // through Events::fault before this returns.
