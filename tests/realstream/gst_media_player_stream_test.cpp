@@ -324,6 +324,60 @@ TEST(DefaultOutput, PlaysThroughPulseAudioWhereMuteSilencesTheStream) {
     }
 }
 
+// A station with no burst, trickling at its own rate, to the desktop's output: a hint gets
+// the player ready (GStreamer, its plug-ins and the sound server) before the address, and
+// the sound starts on the first audio that decodes and then plays on without a gap.
+TEST(DefaultOutput, GetsReadyOnAHintAndPlaysAStationThatTricklesAtItsOwnRateWithoutAGap) {
+    StreamServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    PulseMonitor output;
+    ASSERT_TRUE(output.ok()) << "PulseAudio did not start";
+    IcyRelay relay("/live.mp3", quint16(server.port()));
+    relay.bytesPerSecond = 128000 / 8;
+    GstMediaPlayer player;
+    std::vector<int> states;
+    QObject::connect(&player, &platform::MediaPlayer::changed,
+                     [&] { states.push_back(player.playState()); });
+    player.prepare(relay.url("/live.mp3"));
+    EXPECT_TRUE(waitFor([] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        return mapped.contains("libgstsoup.so") && mapped.contains("libgstpulseaudio.so");
+    }));
+    EXPECT_TRUE(states.empty());
+
+    player.setURL(relay.url("/live.mp3"));
+    ASSERT_TRUE(waitFor([&] { return player.playState() == platform::psPlaying; }, 15000))
+        << player.status().toStdString();
+    constexpr std::size_t block = Capture::rate / 50; // 20 ms
+    std::size_t onset = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<int16_t> s = output.samples();
+            for (std::size_t i = 0; i + block <= s.size(); i += block)
+                if (rms(s, i, block) > 0.001) {
+                    onset = i;
+                    return true;
+                }
+            return false;
+        },
+        15000))
+        << "no sound reached the output";
+    const std::size_t span = 6 * Capture::rate;
+    ASSERT_TRUE(waitFor([&] { return output.sampleCount() >= onset + block + span; }, 20000));
+    const std::vector<int16_t> heard = output.samples(onset + block, span);
+    std::vector<std::size_t> gaps; // where a block of silence came, in ms after the onset
+    for (std::size_t i = 0; i + block <= heard.size(); i += block)
+        if (rms(heard, i, block) < 0.001)
+            gaps.push_back((i + block) * 1000 / Capture::rate);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent blocks, the first at "
+                              << (gaps.empty() ? 0 : gaps.front()) << " ms";
+    const auto firstPlaying = std::find(states.begin(), states.end(), int(platform::psPlaying));
+    EXPECT_TRUE(std::all_of(firstPlaying, states.end(), [](int state) {
+        return state == platform::psPlaying;
+    })) << "the stream stalled after it had started";
+}
+
 // HTTPS against Icecast's own TLS listener with a throw-away certificate for 127.0.0.1.
 // The untrusted case comes first: once the process has connected to a server with a
 // trusted certificate, the TLS layer under the HTTP source lets later connections to it

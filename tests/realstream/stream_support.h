@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -17,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -242,7 +244,9 @@ private:
 // A SHOUTcast-style server on 127.0.0.1: answers with its own status line (by default
 // "ICY 200 OK") and icy-name, then relays the audio of an upstream mount. Listeners that
 // ask for metadata get the current title in-band every metaInterval bytes, as raw bytes
-// in whatever encoding the test chose.
+// in whatever encoding the test chose. With bytesPerSecond set, the audio trickles to each
+// listener at that rate from its first byte, whatever the upstream holds: a station with
+// no burst, or one behind a link just fast enough for it.
 class IcyRelay : public QTcpServer {
 public:
     static constexpr int metaInterval = 8192;
@@ -260,7 +264,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     QByteArray name = "Relay Radio";
-    QByteArray title; // raw bytes, sent as they are
+    QByteArray title;       // raw bytes, sent as they are
+    int bytesPerSecond = 0; // 0: as fast as the upstream sends
 
 private:
     struct Listener {
@@ -270,12 +275,20 @@ private:
         QByteArray upstreamHeader;
         bool upstreamBody = false;
         int untilMeta = metaInterval;
+        QByteArray held; // audio not yet due, when paced
+        qint64 sent = 0;
+        QElapsedTimer since;
     };
 
     void accept(QTcpSocket* client) {
         auto* state = new Listener;
         auto* upstream = new QTcpSocket(client);
-        connect(client, &QTcpSocket::disconnected, client, [client, state] {
+        auto* pace = new QTimer(client);
+        connect(pace, &QTimer::timeout, client, [this, client, state] { send(client, state); });
+        if (bytesPerSecond > 0)
+            pace->start(10);
+        connect(client, &QTcpSocket::disconnected, client, [client, state, pace] {
+            pace->stop();
             delete state;
             client->deleteLater();
         });
@@ -306,22 +319,36 @@ private:
                     return;
                 state->upstreamBody = true;
                 data = state->upstreamHeader.mid(end + 4);
+                state->since.start();
             }
-            if (!state->metadata) {
-                client->write(data);
-                return;
-            }
-            while (!data.isEmpty()) {
-                const qsizetype n = std::min<qsizetype>(state->untilMeta, data.size());
-                client->write(data.left(n));
-                data.remove(0, n);
-                state->untilMeta -= int(n);
-                if (state->untilMeta == 0) {
-                    client->write(metadataBlock());
-                    state->untilMeta = metaInterval;
-                }
-            }
+            state->held += data;
+            send(client, state);
         });
+    }
+    // Sends what is due of the audio held.
+    void send(QTcpSocket* client, Listener* state) {
+        qint64 due = state->held.size();
+        if (bytesPerSecond > 0 && state->since.isValid())
+            due = std::min(due, state->since.elapsed() * bytesPerSecond / 1000 - state->sent);
+        if (due <= 0)
+            return;
+        QByteArray data = state->held.left(due);
+        state->held.remove(0, due);
+        state->sent += due;
+        if (!state->metadata) {
+            client->write(data);
+            return;
+        }
+        while (!data.isEmpty()) {
+            const qsizetype n = std::min<qsizetype>(state->untilMeta, data.size());
+            client->write(data.left(n));
+            data.remove(0, n);
+            state->untilMeta -= int(n);
+            if (state->untilMeta == 0) {
+                client->write(metadataBlock());
+                state->untilMeta = metaInterval;
+            }
+        }
     }
     QByteArray metadataBlock() const {
         if (title.isEmpty())
