@@ -15,7 +15,6 @@ class PlayIntent : public WindowTest {};
 
 TEST_F(PlayIntent, EachWayOfReachingForAStationPreparesThePlayerAndStartUpPreparesNothing) {
     writeSettings(window_test::settingsFields("http://127.0.0.1:9/fav", "no", "no", "Fav"));
-    writeFavourites({{"One", "http://127.0.0.1:9/one"}});
     load();
     showActive();
     EXPECT_TRUE(player.prepared.isEmpty()) << player.prepared.join(' ').toStdString();

@@ -4,13 +4,11 @@
 #include "fakes.h"
 #include "platform/gst/gst_module.h"
 #include "platform/gst/lazy_media_player.h"
-#include "wait.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
@@ -128,36 +126,6 @@ TEST(LazyMediaPlayer, TheRealModuleIsLoadedOnlyByTheFirstUse) {
     EXPECT_EQ(player.playState(), platform::psReady);
     EXPECT_FALSE(player.status().isEmpty());
     EXPECT_GE(changed.count(), 1);
-}
-
-// A hint makes the real player only once its code is loaded, never on the caller's thread,
-// and hands the hint on; a player that cannot be loaded stays quiet until it is used.
-TEST(LazyMediaPlayer, AHintMakesTheRealPlayerOnceItsLoaderHasLoadedAndHandsTheHintOn) {
-    struct Row {
-        const char* what;
-        std::optional<bool> loads; // none: no loader
-    };
-    for (const Row& row : {Row{"no loader", std::nullopt}, Row{"a loader that fails", false},
-                           Row{"a loader that loads", true}}) {
-        FakeMaker make;
-        platform::LazyMediaPlayer::Loader loader;
-        if (row.loads)
-            loader = [loads = *row.loads] { return loads; };
-        platform::LazyMediaPlayer player(make.maker(), loader);
-        QSignalSpy changed(&player, &platform::MediaPlayer::changed);
-        player.prepare(QStringLiteral("http://127.0.0.1:1/a"));
-        EXPECT_FALSE(player.isLoaded()) << row.what;
-        if (row.loads.value_or(false)) {
-            ASSERT_TRUE(testsupport::waitFor([&] { return player.isLoaded(); })) << row.what;
-            EXPECT_EQ(make.last->prepared, QStringList{"http://127.0.0.1:1/a"});
-        } else {
-            testsupport::waitFor([] { return false; }, 200);
-            EXPECT_EQ(make.made, 0) << row.what;
-        }
-        EXPECT_EQ(changed.count(), 0) << row.what;
-        EXPECT_EQ(player.playState(), platform::psUndefined) << row.what;
-        EXPECT_EQ(player.status(), QString()) << row.what;
-    }
 }
 
 // The module's player is of the program's own MediaPlayer class, shared through

@@ -328,17 +328,15 @@ TEST(DefaultOutput, PlaysThroughPulseAudioWhereMuteSilencesTheStream) {
 // the player ready (GStreamer, its plug-ins and the sound server) before the address, and
 // the sound starts on the first audio that decodes and then plays on without a gap.
 TEST(DefaultOutput, GetsReadyOnAHintAndPlaysAStationThatTricklesAtItsOwnRateWithoutAGap) {
-    StreamServer server;
+    StreamServer server(true, 1, false, 0);
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     PulseMonitor output;
     ASSERT_TRUE(output.ok()) << "PulseAudio did not start";
-    IcyRelay relay("/live.mp3", quint16(server.port()));
-    relay.bytesPerSecond = 128000 / 8;
     GstMediaPlayer player;
     std::vector<int> states;
     QObject::connect(&player, &platform::MediaPlayer::changed,
                      [&] { states.push_back(player.playState()); });
-    player.prepare(relay.url("/live.mp3"));
+    player.prepare(server.url("/live.mp3"));
     EXPECT_TRUE(waitFor([] {
         QFile maps(QStringLiteral("/proc/self/maps"));
         const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
@@ -346,7 +344,7 @@ TEST(DefaultOutput, GetsReadyOnAHintAndPlaysAStationThatTricklesAtItsOwnRateWith
     }));
     EXPECT_TRUE(states.empty());
 
-    player.setURL(relay.url("/live.mp3"));
+    player.setURL(server.url("/live.mp3"));
     ASSERT_TRUE(waitFor([&] { return player.playState() == platform::psPlaying; }, 15000))
         << player.status().toStdString();
     constexpr std::size_t block = Capture::rate / 50; // 20 ms

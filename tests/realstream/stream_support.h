@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -18,7 +17,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -50,9 +48,12 @@ inline void spin(int ms) {
 class StreamServer {
 public:
     // tls: Icecast also listens with TLS (tlsUrl()), with a self-signed certificate for
-    // 127.0.0.1 (certificateFile()).
-    explicit StreamServer(bool withSources = true, int burstSeconds = 1, bool tls = false)
-        : withSources_(withSources), burstSeconds_(burstSeconds), tls_(tls) {
+    // 127.0.0.1 (certificateFile()). burstBytes: what a new listener gets at once; with 0
+    // the mounts trickle at their own rate, as a station with no burst does.
+    explicit StreamServer(bool withSources = true, int burstSeconds = 1, bool tls = false,
+                          int burstBytes = 65535)
+        : withSources_(withSources), burstSeconds_(burstSeconds), tls_(tls),
+          burstBytes_(burstBytes) {
         if (dir_.isValid())
             start();
     }
@@ -61,7 +62,7 @@ public:
         QProcess p;
         p.start("bash",
                 {KORVANT_STREAM_SERVER_SCRIPT, "start", dir_.path(), QString::number(burstSeconds_),
-                 withSources_ ? "both" : "none", tls_ ? "tls" : ""});
+                 withSources_ ? "both" : "none", tls_ ? "tls" : "", QString::number(burstBytes_)});
         if (p.waitForFinished(60000) && p.exitCode() == 0)
             port_ = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toInt();
         else
@@ -128,6 +129,7 @@ private:
     bool withSources_;
     int burstSeconds_;
     bool tls_;
+    int burstBytes_;
     int port_ = 0;
     QString error_;
 };
@@ -244,9 +246,7 @@ private:
 // A SHOUTcast-style server on 127.0.0.1: answers with its own status line (by default
 // "ICY 200 OK") and icy-name, then relays the audio of an upstream mount. Listeners that
 // ask for metadata get the current title in-band every metaInterval bytes, as raw bytes
-// in whatever encoding the test chose. With bytesPerSecond set, the audio trickles to each
-// listener at that rate from its first byte, whatever the upstream holds: a station with
-// no burst, or one behind a link just fast enough for it.
+// in whatever encoding the test chose.
 class IcyRelay : public QTcpServer {
 public:
     static constexpr int metaInterval = 8192;
@@ -264,8 +264,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     QByteArray name = "Relay Radio";
-    QByteArray title;       // raw bytes, sent as they are
-    int bytesPerSecond = 0; // 0: as fast as the upstream sends
+    QByteArray title; // raw bytes, sent as they are
 
 private:
     struct Listener {
@@ -275,20 +274,12 @@ private:
         QByteArray upstreamHeader;
         bool upstreamBody = false;
         int untilMeta = metaInterval;
-        QByteArray held; // audio not yet due, when paced
-        qint64 sent = 0;
-        QElapsedTimer since;
     };
 
     void accept(QTcpSocket* client) {
         auto* state = new Listener;
         auto* upstream = new QTcpSocket(client);
-        auto* pace = new QTimer(client);
-        connect(pace, &QTimer::timeout, client, [this, client, state] { send(client, state); });
-        if (bytesPerSecond > 0)
-            pace->start(10);
-        connect(client, &QTcpSocket::disconnected, client, [client, state, pace] {
-            pace->stop();
+        connect(client, &QTcpSocket::disconnected, client, [client, state] {
             delete state;
             client->deleteLater();
         });
@@ -319,36 +310,22 @@ private:
                     return;
                 state->upstreamBody = true;
                 data = state->upstreamHeader.mid(end + 4);
-                state->since.start();
             }
-            state->held += data;
-            send(client, state);
+            if (!state->metadata) {
+                client->write(data);
+                return;
+            }
+            while (!data.isEmpty()) {
+                const qsizetype n = std::min<qsizetype>(state->untilMeta, data.size());
+                client->write(data.left(n));
+                data.remove(0, n);
+                state->untilMeta -= int(n);
+                if (state->untilMeta == 0) {
+                    client->write(metadataBlock());
+                    state->untilMeta = metaInterval;
+                }
+            }
         });
-    }
-    // Sends what is due of the audio held.
-    void send(QTcpSocket* client, Listener* state) {
-        qint64 due = state->held.size();
-        if (bytesPerSecond > 0 && state->since.isValid())
-            due = std::min(due, state->since.elapsed() * bytesPerSecond / 1000 - state->sent);
-        if (due <= 0)
-            return;
-        QByteArray data = state->held.left(due);
-        state->held.remove(0, due);
-        state->sent += due;
-        if (!state->metadata) {
-            client->write(data);
-            return;
-        }
-        while (!data.isEmpty()) {
-            const qsizetype n = std::min<qsizetype>(state->untilMeta, data.size());
-            client->write(data.left(n));
-            data.remove(0, n);
-            state->untilMeta -= int(n);
-            if (state->untilMeta == 0) {
-                client->write(metadataBlock());
-                state->untilMeta = metaInterval;
-            }
-        }
     }
     QByteArray metadataBlock() const {
         if (title.isEmpty())
