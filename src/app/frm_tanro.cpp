@@ -2,6 +2,7 @@
 
 #include "about/about.h"
 #include "app/main_panel.h"
+#include "app/play_intent.h"
 #include "app/saving.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
@@ -28,6 +29,7 @@
 #include "tray/send_to_tray.h"
 #include "tray/tray_menu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace app {
@@ -108,6 +111,7 @@ frmTANRO::frmTANRO(PlatformParts parts, QWidget* parent)
     connect(schedule_.get(), &schedule::Schedule::nextChanged, Frame5, &MainPanel::showNextEntry);
 
     connectHandlers();
+    watchPlayIntent();
     Frame3->cmdImport->setEnabled(false);
     Frame3->cmdExport->setEnabled(false);
     centralWidget()->installEventFilter(this);
@@ -170,6 +174,18 @@ void frmTANRO::connectHandlers() {
         connect(mnuMenu->mnuSta[i], &QAction::triggered, this, [this, i] { mnuSta_Click(i); });
 }
 
+// The user reaching for a station: the drop-down's list opening, the pointer on or the
+// focus in the default favourite's name, the tray menu or its Stations opening, the
+// stream tester opening; and a row chosen in Find Stations, once that window is made.
+void frmTANRO::watchPlayIntent() {
+    intent_ = new PlayIntent(parts_.player, this);
+    intent_->onShown(Frame5->Combo1->view()->parentWidget());
+    intent_->onHoverOrFocus(Frame5->lblFavdisplay, [this] { return Frame4->txtAbfavurl->text(); });
+    intent_->onOpening(mnuMenu);
+    intent_->onOpening(mnuMenu->mnuMainsta);
+    intent_->onShown(Frame5->tester->Text1);
+}
+
 // ---- Start-up ----------------------------------------------------------------------
 
 void frmTANRO::Form_Load() {
@@ -218,6 +234,12 @@ void frmTANRO::mnuFindStations_Click() {
                 mnuFavslist_Click();
         };
         findStations_ = std::make_unique<directory::FindStationsWindow>(std::move(hooks), this);
+        intent_->onRowChosen(findStations_->lstResults, [window = findStations_.get()] {
+            const int row =
+                window->lstResults->indexOfTopLevelItem(window->lstResults->currentItem());
+            return row >= 0 && row < window->stations().size() ? window->stations()[row].address
+                                                               : QString();
+        });
     }
     findStations_->show();
     findStations_->raise();

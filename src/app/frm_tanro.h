@@ -44,6 +44,8 @@ class WebBrowserFactory;
 
 namespace app {
 
+class PlayIntent;
+
 // What the main window needs from the platform. The program passes the real pieces,
 // tests pass fakes.
 struct PlatformParts {
@@ -144,6 +146,7 @@ protected:
 
 private:
     void connectHandlers();
+    void watchPlayIntent();
     void reportSaveFailure(const QString& fileName, const QString& why);
     QString stationPlaying() const;
 
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<history::TitleHistory> history_;
     std::unique_ptr<history::HistoryWindow> historyWindow_;
     std::unique_ptr<schedule::Schedule> schedule_;
+    PlayIntent* intent_ = nullptr; // a child
 };
 
 } // namespace app

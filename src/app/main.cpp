@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvant.png")));
 
     // Each module is loaded from the program's folder when a feature first needs it.
-    platform::LazyMediaPlayer player(common::moduleMaker<platform::GstModule>({}, QString()));
+    // The player's module may also be loaded ahead, on a thread of its own, once the user
+    // shows the intent to play (see app::PlayIntent).
+    platform::LazyMediaPlayer player(
+        common::moduleMaker<platform::GstModule>({}, QString()),
+        common::moduleLoader<platform::GstModule>(QCoreApplication::applicationDirPath()));
     platform::QtNotifyArea notifyArea;
     platform::QtShell shell;
     platform::LazyWebBrowserFactory browsers;

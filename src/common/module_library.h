@@ -54,4 +54,13 @@ moduleMaker(QString folder, Args... args) {
     };
 }
 
+// A loader of Module: each call loads its library from `folder` (see moduleEntry) and
+// makes nothing; true once loaded. Any thread may call it.
+template <typename Module> std::function<bool()> moduleLoader(QString folder) {
+    return [folder = std::move(folder)] {
+        QString error;
+        return moduleEntry<Module>(folder, &error) != nullptr;
+    };
+}
+
 } // namespace common

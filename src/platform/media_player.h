@@ -137,6 +137,13 @@ public:
     virtual Controls& controls() = 0;
     virtual Settings& settings() = 0;
 
+    // A hint that the user is about to ask for playback (of `address`, when the hint names
+    // one): the player may get ready in the background, so that the next setURL starts
+    // sooner. It never plays, never changes what the player shows or announces, never
+    // blocks the caller, and may be called any number of times; a player with nothing to
+    // get ready ignores it.
+    virtual void prepare(const QString& address) { (void)address; }
+
     virtual void startRecording(const RecordingRequest& request) { (void)request; }
     virtual void stopRecording() {}
     virtual Recording recording() const { return {}; }

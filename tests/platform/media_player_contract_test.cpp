@@ -16,8 +16,10 @@ struct StandIn {
 
 struct LazyOverModule {
     static std::unique_ptr<platform::MediaPlayer> make() {
-        return std::make_unique<platform::LazyMediaPlayer>(common::moduleMaker<platform::GstModule>(
-            KORVANT_GST_MODULE_DIR, QStringLiteral("fakesink")));
+        return std::make_unique<platform::LazyMediaPlayer>(
+            common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR,
+                                                     QStringLiteral("fakesink")),
+            common::moduleLoader<platform::GstModule>(KORVANT_GST_MODULE_DIR));
     }
 };
 

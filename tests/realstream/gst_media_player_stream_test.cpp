@@ -324,6 +324,50 @@ TEST(DefaultOutput, PlaysThroughPulseAudioWhereMuteSilencesTheStream) {
     }
 }
 
+// A station with no burst, trickling at its own rate, to the desktop's output: a hint gets
+// the player ready (GStreamer, its plug-ins and the sound server) before the address, and
+// once the sound has started it plays on without a gap or a stall.
+TEST(DefaultOutput, GetsReadyOnAHintAndPlaysAStationThatTricklesAtItsOwnRateWithoutAGap) {
+    StreamServer server(true, 1, false, 0);
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    PulseMonitor output;
+    ASSERT_TRUE(output.ok()) << "PulseAudio did not start";
+    GstMediaPlayer player;
+    std::vector<int> states;
+    QObject::connect(&player, &platform::MediaPlayer::changed,
+                     [&] { states.push_back(player.playState()); });
+    player.prepare(server.url("/live.mp3"));
+    EXPECT_TRUE(waitFor([] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        return mapped.contains("libgstsoup.so") && mapped.contains("libgstpulseaudio.so");
+    }));
+    EXPECT_TRUE(states.empty());
+
+    player.setURL(server.url("/live.mp3"));
+    ASSERT_TRUE(waitFor([&] { return player.playState() == platform::psPlaying; }, 15000))
+        << player.status().toStdString();
+    constexpr std::size_t block = Capture::rate / 50; // 20 ms
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<int16_t> s = output.newest(block);
+            return s.size() == block && rms(s, 0, block) > 0.001;
+        },
+        15000))
+        << "no sound reached the output";
+    const std::size_t from = output.sampleCount(), span = 6 * Capture::rate;
+    ASSERT_TRUE(waitFor([&] { return output.sampleCount() >= from + span; }, 20000));
+    const std::vector<int16_t> heard = output.samples(from, span);
+    int silent = 0;
+    for (std::size_t i = 0; i + block <= heard.size(); i += block)
+        silent += rms(heard, i, block) < 0.001 ? 1 : 0;
+    EXPECT_EQ(silent, 0) << "blocks of 20 ms of silence after the sound had started";
+    const auto firstPlaying = std::find(states.begin(), states.end(), int(platform::psPlaying));
+    EXPECT_TRUE(std::all_of(firstPlaying, states.end(), [](int state) {
+        return state == platform::psPlaying;
+    })) << "the stream stalled after it had started";
+}
+
 // HTTPS against Icecast's own TLS listener with a throw-away certificate for 127.0.0.1.
 // The untrusted case comes first: once the process has connected to a server with a
 // trusted certificate, the TLS layer under the HTTP source lets later connections to it

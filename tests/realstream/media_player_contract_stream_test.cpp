@@ -25,7 +25,8 @@ struct Real {
 struct LazyOverModule {
     static std::unique_ptr<platform::MediaPlayer> make(const QString& sink = "fakesink") {
         return std::make_unique<platform::LazyMediaPlayer>(
-            common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, sink));
+            common::moduleMaker<platform::GstModule>(KORVANT_GST_MODULE_DIR, sink),
+            common::moduleLoader<platform::GstModule>(KORVANT_GST_MODULE_DIR));
     }
 };
 

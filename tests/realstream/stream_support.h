@@ -49,9 +49,12 @@ inline void spin(int ms) {
 class StreamServer {
 public:
     // tls: Icecast also listens with TLS (tlsUrl()), with a self-signed certificate for
-    // 127.0.0.1 (certificateFile()).
-    explicit StreamServer(bool withSources = true, int burstSeconds = 1, bool tls = false)
-        : withSources_(withSources), burstSeconds_(burstSeconds), tls_(tls) {
+    // 127.0.0.1 (certificateFile()). burstBytes: what a new listener gets at once; with 0
+    // the mounts trickle at their own rate, as a station with no burst does.
+    explicit StreamServer(bool withSources = true, int burstSeconds = 1, bool tls = false,
+                          int burstBytes = 65535)
+        : withSources_(withSources), burstSeconds_(burstSeconds), tls_(tls),
+          burstBytes_(burstBytes) {
         if (dir_.isValid())
             start();
     }
@@ -60,7 +63,7 @@ public:
         QProcess p;
         p.start("bash",
                 {KORVANT_STREAM_SERVER_SCRIPT, "start", dir_.path(), QString::number(burstSeconds_),
-                 withSources_ ? "both" : "none", tls_ ? "tls" : ""});
+                 withSources_ ? "both" : "none", tls_ ? "tls" : "", QString::number(burstBytes_)});
         if (p.waitForFinished(60000) && p.exitCode() == 0)
             port_ = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toInt();
         else
@@ -127,6 +130,7 @@ private:
     bool withSources_;
     int burstSeconds_;
     bool tls_;
+    int burstBytes_;
     int port_ = 0;
     QString error_;
 };

@@ -41,6 +41,11 @@ public:
     // When set, play, pause and stop change the state as a real player's do, announced.
     bool followsControls = false;
 
+    // The addresses of prepare() calls, in order (kept apart from calls: a hint is no
+    // command).
+    QStringList prepared;
+    void prepare(const QString& address) override { prepared << address; }
+
     QString URL() const override { return url_; }
     void setURL(const QString& url) override {
         url_ = url;

@@ -128,8 +128,21 @@ TYPED_TEST_P(MediaPlayerTransportContract, PauseWithNothingPlayingChangesNothing
     EXPECT_TRUE(log.changes.empty());
 }
 
+TYPED_TEST_P(MediaPlayerContract, AHintToGetReadyChangesNothingTheUserSees) {
+    platform::MediaPlayer& player = *this->made;
+    ChangeLog log(player);
+    player.prepare(QStringLiteral("http://127.0.0.1:9/next"));
+    player.prepare(QString());
+    waitFor([] { return false; }, 300); // whatever it does, it does in the background
+    EXPECT_TRUE(log.changes.empty());
+    EXPECT_EQ(player.URL(), QString());
+    EXPECT_EQ(player.playState(), platform::psUndefined);
+    EXPECT_EQ(player.status(), QString());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(MediaPlayerContract, StartsWithNoAddressUndefinedUnmutedAtHalfVolume,
                             VolumeIsClampedAndOnlyRealChangesOfMuteOrVolumeAreAnnounced,
+                            AHintToGetReadyChangesNothingTheUserSees,
                             AnAddressIsKeptExactlyAsGivenAndItsWorkIsAnnouncedOnTheGuiThread);
 REGISTER_TYPED_TEST_SUITE_P(MediaPlayerTransportContract, StopInAnyStateEndsStoppedAndSaysSo,
                             PauseWithNothingPlayingChangesNothing);

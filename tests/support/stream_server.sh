@@ -8,7 +8,7 @@
 #   stream_server.sh stop DIR
 #
 # Functions (every one takes the state directory DIR first; nothing else is global):
-#   stream_server_start DIR [BURST_SECONDS] [SOURCES] [tls]
+#   stream_server_start DIR [BURST_SECONDS] [SOURCES] [tls] [BURST_BYTES]
 #       Creates DIR, picks a free port (or, when DIR/port exists from an earlier start and
 #       that port is free, the same one: a server that comes back), starts icecast2 and, unless SOURCES is "none", the
 #       two gst-launch shout2send sources; waits until both mounts are listed, then
@@ -16,6 +16,8 @@
 #       Writes DIR/port and DIR/pids (one PID a line, Icecast first). Prints the port.
 #       With "tls", Icecast also listens with TLS on a second free port (DIR/tls_port),
 #       with a self-signed certificate for 127.0.0.1 whose certificate is DIR/cert.pem.
+#       BURST_BYTES (default 65535) is what a new listener gets at once; with 0 the mounts
+#       trickle at their own rate from the first byte.
 #       A start that fails is tried again, three times in all; returns non-zero (after
 #       stopping whatever it started) when the last one fails too.
 #   stream_server_stop DIR
@@ -61,7 +63,7 @@ stream_server_start() {
 }
 
 _stream_server_start_once() {
-    local dir=$1 burst=${2:-4} sources=${3:-both} tls=${4:-} port="" try
+    local dir=$1 burst=${2:-4} sources=${3:-both} tls=${4:-} burst_bytes=${5:-65535} port="" try
     mkdir -p "$dir/log" || return 1
     # Icecast drops to its own user, which must reach the log directory.
     chmod 755 "$dir"
@@ -108,7 +110,7 @@ _stream_server_start_once() {
         fi
         cat >"$dir/icecast.xml" <<XML
     <icecast>
-      <limits><clients>20</clients><sources>4</sources><burst-size>65535</burst-size><source-timeout>10</source-timeout></limits>
+      <limits><clients>20</clients><sources>4</sources><burst-size>$burst_bytes</burst-size><source-timeout>10</source-timeout></limits>
       <authentication><source-password>srcpw</source-password><admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>
       <hostname>127.0.0.1</hostname>
       <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>

@@ -109,6 +109,12 @@ void GstMediaPlayer::trustOnlyCertificatesIn(const QString& pemFile) {
         trust_.trustOnly(pemFile);
 }
 
+void GstMediaPlayer::prepare(const QString& address) {
+    if (!closing_)
+        pipeline_.prepareInBackground(
+            QUrl(address).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}
+
 void GstMediaPlayer::setURL(const QString& url) {
     PlayerEvent e{Event::SetUrl};
     e.text = url;

@@ -59,6 +59,8 @@ public:
     QString title() const override { return state_.title; }
     MediaPlayer::Controls& controls() override { return *this; }
     MediaPlayer::Settings& settings() override { return *this; }
+    // Makes the pipeline on a thread of its own (see PlaybinPipeline::prepareInBackground).
+    void prepare(const QString& address) override;
     void startRecording(const RecordingRequest& request) override;
     void stopRecording() override;
     Recording recording() const override { return recorder_.state(); }

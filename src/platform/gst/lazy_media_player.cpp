@@ -4,10 +4,37 @@
 
 namespace platform {
 
-LazyMediaPlayer::LazyMediaPlayer(Maker make, QObject* parent)
-    : MediaPlayer(parent), make_(std::move(make)) {}
+LazyMediaPlayer::LazyMediaPlayer(Maker make, Loader load, QObject* parent)
+    : MediaPlayer(parent), make_(std::move(make)), load_(std::move(load)) {}
 
-LazyMediaPlayer::~LazyMediaPlayer() = default;
+LazyMediaPlayer::~LazyMediaPlayer() {
+    if (loader_)
+        loader_->wait();
+}
+
+void LazyMediaPlayer::prepare(const QString& address) {
+    if (real_ != nullptr) {
+        real_->prepare(address);
+        return;
+    }
+    if (tried_ || !load_)
+        return;
+    prepareAddress_ = address;
+    if (loader_)
+        return;
+    loader_.reset(QThread::create([this] { loadedOk_ = load_(); }));
+    connect(loader_.get(), &QThread::finished, this, &LazyMediaPlayer::loaded);
+    loader_->start();
+}
+
+void LazyMediaPlayer::loaded() {
+    loader_->wait();
+    loader_.reset();
+    if (!tried_ && loadedOk_)
+        real();
+    if (real_ != nullptr)
+        real_->prepare(prepareAddress_);
+}
 
 MediaPlayer* LazyMediaPlayer::real() {
     if (tried_)

@@ -2,6 +2,8 @@
 
 #include "platform/media_player.h"
 
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -15,6 +17,11 @@ namespace platform {
 //
 // If the real player cannot be made, the stand-in stays in state Ready with the reason in
 // status() and ignores what it is asked, as a player does with an address it cannot open.
+//
+// prepare() is the one way to make the real player ahead of use: the loader runs on a
+// thread of its own, the real player is then made on this one (cheap once its code is
+// loaded) and asked to prepare in turn. A loader that fails says nothing: the first use
+// tries again and says why.
 class LazyMediaPlayer final : public MediaPlayer,
                               private MediaPlayer::Controls,
                               private MediaPlayer::Settings {
@@ -23,8 +30,11 @@ public:
     // Makes the real player, or returns null and says why in *error. The program's maker
     // loads the korvant_gst module: common::moduleMaker<GstModule>(folder, audioSink).
     using Maker = std::function<std::unique_ptr<MediaPlayer>(QString* error)>;
+    // Loads what the maker needs (the module's library) and makes nothing; true when
+    // loaded. Runs on a thread of its own. The program's: common::moduleLoader<GstModule>.
+    using Loader = std::function<bool()>;
 
-    explicit LazyMediaPlayer(Maker make, QObject* parent = nullptr);
+    explicit LazyMediaPlayer(Maker make, Loader load = {}, QObject* parent = nullptr);
     ~LazyMediaPlayer() override;
 
     // True once the real player exists.
@@ -44,6 +54,8 @@ public:
     Loudness loudness() const override;
     MediaPlayer::Controls& controls() override { return *this; }
     MediaPlayer::Settings& settings() override { return *this; }
+    // Without a loader, nothing is done before first use.
+    void prepare(const QString& address) override;
 
 private:
     void play() override;
@@ -57,7 +69,13 @@ private:
     // The real player, made on first use; null when it could not be made.
     MediaPlayer* real();
 
+    void loaded();
+
     Maker make_;
+    Loader load_;
+    std::unique_ptr<QThread> loader_; // while the loader runs
+    std::atomic<bool> loadedOk_{false};
+    QString prepareAddress_; // the last prepare()'s, handed on once loaded
     std::unique_ptr<MediaPlayer> real_;
     bool tried_ = false;
     QString url_;

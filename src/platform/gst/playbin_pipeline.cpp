@@ -46,6 +46,9 @@ PlaybinPipeline::PlaybinPipeline(QString audioSinkDescription, Events events)
     : sinkDescription_(std::move(audioSinkDescription)), events_(std::move(events)) {}
 
 PlaybinPipeline::~PlaybinPipeline() {
+    if (preparing_.joinable())
+        preparing_.join();
+    release(prepared_);
     if (element_ == nullptr)
         return;
     gst_element_set_state(element_, GST_STATE_NULL);
@@ -54,43 +57,83 @@ PlaybinPipeline::~PlaybinPipeline() {
     gst_object_unref(element_);
 }
 
+void PlaybinPipeline::prepareInBackground(bool secure) {
+    if (element_ != nullptr || preparing_.joinable())
+        return;
+    preparing_ = std::thread([this, secure, description = sinkDescription_] {
+        prepared_ = makeParts(description, secure);
+    });
+}
+
 std::optional<Failure> PlaybinPipeline::ensureCreated(GTlsDatabase* tlsDatabase) {
     if (element_ != nullptr)
         return std::nullopt;
+    if (!preparing_.joinable())
+        return adopt(makeParts(sinkDescription_, false), tlsDatabase);
+    preparing_.join();
+    return adopt(std::exchange(prepared_, {}), tlsDatabase);
+}
+
+PlaybinPipeline::Parts PlaybinPipeline::makeParts(const QString& sinkDescription, bool secure) {
+    Parts parts;
     GError* error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
-        const QString why = errorText(error);
+        parts.failure = Failure{Failure::Cause::NoGStreamer, errorText(error)};
         g_clear_error(&error);
-        return Failure{Failure::Cause::NoGStreamer, why};
+        return parts;
     }
     avoidLibavWhereNotNeeded();
-    GstElement* pipeline = gst_element_factory_make("playbin", "korvant-player");
-    if (pipeline == nullptr)
-        return Failure{Failure::Cause::NoPlaybin};
-    gst_object_ref_sink(pipeline);
-    if (!sinkDescription_.isEmpty()) {
+    parts.playbin = gst_element_factory_make("playbin", "korvant-player");
+    if (parts.playbin == nullptr) {
+        parts.failure = Failure{Failure::Cause::NoPlaybin};
+        return parts;
+    }
+    gst_object_ref_sink(parts.playbin);
+    if (!sinkDescription.isEmpty()) {
         GstElement* sink =
-            gst_parse_bin_from_description(sinkDescription_.toUtf8().constData(), TRUE, &error);
+            gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE, &error);
         if (sink == nullptr) {
             const QString why = errorText(error);
             g_clear_error(&error);
-            gst_object_unref(pipeline);
-            return Failure{Failure::Cause::OutputUnusable, why};
+            release(parts);
+            parts.failure = Failure{Failure::Cause::OutputUnusable, why};
+            return parts;
         }
         g_clear_error(&error); // a bin made with warnings is still usable
-        cleanTextTagsReaching(sink);
-        g_object_set(pipeline, "audio-sink", sink, nullptr);
+        parts.sink = static_cast<GstElement*>(gst_object_ref_sink(sink));
+    } else {
+        parts.sink = makePulseSink();
+        parts.streamVolume = parts.sink != nullptr;
     }
-    GstElement* pulse = sinkDescription_.isEmpty() ? makePulseSink() : nullptr;
-    const bool streamVolume = pulse != nullptr;
-    if (pulse != nullptr) {
-        cleanTextTagsReaching(pulse);
-        g_object_set(pipeline, "audio-sink", pulse, nullptr);
-        gst_object_unref(pulse);
+    if (parts.sink != nullptr)
+        cleanTextTagsReaching(parts.sink);
+    loadStreamPlugins(secure);
+    return parts;
+}
+
+void PlaybinPipeline::release(Parts& parts) {
+    if (parts.sink != nullptr) {
+        gst_element_set_state(parts.sink, GST_STATE_NULL);
+        gst_object_unref(parts.sink);
+    }
+    if (parts.playbin != nullptr)
+        gst_object_unref(parts.playbin);
+    parts = {};
+}
+
+std::optional<Failure> PlaybinPipeline::adopt(Parts parts, GTlsDatabase* tlsDatabase) {
+    if (std::optional<Failure> failure = parts.failure) {
+        release(parts);
+        return failure;
+    }
+    GstElement* pipeline = parts.playbin;
+    if (parts.sink != nullptr) {
+        g_object_set(pipeline, "audio-sink", parts.sink, nullptr);
+        gst_object_unref(parts.sink);
     }
     // With PulseAudio, volume and mute are the stream's own, so they apply at once rather
     // than after the sink's buffer; other outputs get a volume element in the pipeline.
-    g_object_set(pipeline, "flags", playFlagAudio | (streamVolume ? 0 : playFlagSoftVolume),
+    g_object_set(pipeline, "flags", playFlagAudio | (parts.streamVolume ? 0 : playFlagSoftVolume),
                  nullptr);
     g_signal_connect_data(pipeline, "source-setup", reinterpret_cast<GCallback>(&onSourceSetup),
                           tlsDatabase, nullptr, GConnectFlags{});

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 struct _GstBus;
 struct _GstElement;
@@ -55,8 +56,14 @@ public:
 
     bool created() const { return element_ != nullptr; }
     // Makes the pipeline if need be; why, when it cannot be made. tlsDatabase: see
-    // TlsTrust::database(); it must outlive this.
+    // TlsTrust::database(); it must outlive this. Takes over what prepareInBackground
+    // made, waiting for it if it is still under way (it is the same work).
     std::optional<Failure> ensureCreated(_GTlsDatabase* tlsDatabase);
+    // Starts the costly part of making the pipeline on a thread of its own: GStreamer
+    // initialised, the plug-ins a stream needs loaded, the audio output opened (the sound
+    // server connected). Returns at once; does nothing once made or while under way.
+    // secure: the address in view is HTTPS, so TLS is loaded too.
+    void prepareInBackground(bool secure);
 
     // From NULL, a new load: the address set, and whether the previous load failed
     // forgotten.
@@ -84,6 +91,19 @@ public:
     void setVolume(int volume, bool mute);
 
 private:
+    // What a pipeline is made of before it is taken over on the owning thread (each
+    // element with a reference of its own), or why it could not be made.
+    struct Parts {
+        _GstElement* playbin = nullptr;
+        _GstElement* sink = nullptr; // null: the pipeline's own choice of output
+        bool streamVolume = false;   // the output has a volume of its own
+        std::optional<Failure> failure;
+    };
+    // Any thread.
+    static Parts makeParts(const QString& sinkDescription, bool secure);
+    static void release(Parts& parts);
+    // The owning thread: the bus watch, the signals and the volume.
+    std::optional<Failure> adopt(Parts parts, _GTlsDatabase* tlsDatabase);
     void report(const PipelineError& error);
     void applyVolume();
     static int busCallback(_GstBus* bus, _GstMessage* message, void* self);
@@ -98,6 +118,9 @@ private:
     std::function<void(_GstElement*)> elementWatcher_;
     _GstElement* element_ = nullptr;
     unsigned busWatch_ = 0;
+    // The background making and what it made, read once it is joined.
+    std::thread preparing_;
+    Parts prepared_;
     // Read by streaming threads: the entry being opened came from the network, so nothing
     // it leads to may read a local file.
     std::atomic<bool> remoteEntry_{false};

@@ -1,4 +1,5 @@
 // GStreamer first: Qt's keyword macros must not meet GLib's headers.
+#include <gio/gio.h>
 #include <gst/gst.h>
 
 #include "platform/gst/playbin_setup.h"
@@ -116,6 +117,20 @@ void onSourceSetup(GstElement*, GstElement* source, void* tlsDatabase) {
         g_object_set(source, "tls-database", tlsDatabase, nullptr);
 }
 
+void loadStreamPlugins(bool secure) {
+    // Made once and dropped: the plug-in is loaded and the element's class set up.
+    for (const char* name : {"souphttpsrc", "typefind", "queue2", "icydemux", "uridecodebin",
+                             "decodebin", "mpegaudioparse", "mpg123audiodec", "oggdemux",
+                             "vorbisdec", "audioconvert", "audioresample"})
+        if (GstElement* element = gst_element_factory_make(name, nullptr))
+            gst_object_unref(gst_object_ref_sink(element));
+    // The type finders that name a stream's format live in a plug-in of their own.
+    if (GstPlugin* plugin = gst_plugin_load_by_name("typefindfunctions"))
+        gst_object_unref(plugin);
+    if (secure)
+        (void)g_tls_backend_get_default();
+}
+
 // Schemes a source inside a remote stream may read from: the network only.
 bool isNetworkScheme(const char* scheme) {
     for (const char* allowed :
@@ -158,9 +173,9 @@ GstElement* makePulseSink() {
         return nullptr;
     gst_object_ref_sink(sink);
     g_object_set(sink, "buffer-time", gint64(1000000), "latency-time", gint64(200000), nullptr);
-    const bool reachable = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    if (!reachable) {
+    // Left in READY, connected: the pipeline takes it over from there.
+    if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_SUCCESS) {
+        gst_element_set_state(sink, GST_STATE_NULL);
         gst_object_unref(sink);
         return nullptr;
     }

@@ -17,9 +17,14 @@ extern const char userAgent[];
 // outlives the pipeline.
 void onSourceSetup(_GstElement* playbin, _GstElement* source, void* tlsDatabase);
 
-// The desktop's sound server with a one-second buffer (a floating reference taken), or
-// null when there is no sound server to talk to.
+// The desktop's sound server with a one-second buffer (a floating reference taken), left
+// connected (READY), or null when there is no sound server to talk to.
 _GstElement* makePulseSink();
+
+// Loads the plug-ins (and the libraries they open) that an MP3 or Ogg station needs, so
+// that the first stream does not wait for them; secure: TLS too. Any thread, after
+// GStreamer is initialised.
+void loadStreamPlugins(bool secure);
 
 // Once per process, after GStreamer is initialised and before the first pipeline: keeps
 // the libav plug-in from loading for streams that do not need it.
