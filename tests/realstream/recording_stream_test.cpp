@@ -306,7 +306,10 @@ TEST_F(Recording, ARestartedServerIsRecordedOnInTheSameFileThatStillDecodes) {
 }
 
 TEST_F(Recording, AConnectionTheServerDropsGoesOnInTheSameFileWithNothingInItTwice) {
-    for (const QString mount : {"/live.mp3", "/live.ogg"}) {
+    // Ogg first, while the source has run only seconds: the server's burst when the player
+    // comes back then reaches back past the file's first page, to pages heard before the
+    // recording began, which are left out as well.
+    for (const QString mount : {"/live.ogg", "/live.mp3"}) {
         SCOPED_TRACE(mount.toStdString());
         const bool mp3 = mount.endsWith(".mp3");
         const qint64 some = mp3 ? 32 * 1024 : 10 * 1024; // a few seconds (Ogg: of a quiet tone)

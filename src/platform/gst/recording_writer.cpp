@@ -143,8 +143,12 @@ void RecordingWriter::consumeOgg(const char* data, qsizetype size) {
     oggReader_.feed(data, size, pages_);
     for (const framing::OggPage& page : pages_) {
         const bool header = oggHeaders_.see(page);
-        if (filing_ == Filing::Off)
+        if (filing_ == Filing::Off) {
+            // Heard before the file began: a reconnect's burst may reach back this far.
+            if (!header)
+                resentPages_.wrote(page);
             continue;
+        }
         if (resentPages_.expecting() && !header) {
             if (resentPages_.continues(page)) {
                 resentPages_.expect(false);
@@ -166,8 +170,11 @@ void RecordingWriter::consumeOgg(const char* data, qsizetype size) {
         }
         // A file (or a new connection's chain) starts with the headers and then an audio
         // page that begins with a whole packet.
-        if (!startPoint)
+        if (!startPoint) {
+            if (!header)
+                resentPages_.wrote(page);
             continue;
+        }
         flushHeldPage(true);
         if (!openAtStart(oggHeaders_.extension()))
             return;
@@ -201,7 +208,9 @@ void RecordingWriter::holdPage(const framing::OggPage& page) {
 void RecordingWriter::closeFile() {
     file_.close();
     resentFrames_.forgetFile();
-    resentPages_.forgetFile();
+    // The pages heard stay: a reconnect's burst may hold them, and they belong in no later
+    // file either.
+    resentPages_.expect(false);
     chains_.forgetFile();
 }
 

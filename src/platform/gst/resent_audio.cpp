@@ -60,11 +60,6 @@ void ResentPages::wrote(const framing::OggPage& page) {
         written_.pop_front();
 }
 
-void ResentPages::forgetFile() {
-    written_.clear();
-    expecting_ = false;
-}
-
 bool ResentPages::repeats(const framing::OggPage& page) const {
     return page.serial == serial_ &&
            std::any_of(written_.rbegin(), written_.rend(), [&](const WrittenPage& w) {

@@ -32,9 +32,10 @@ private:
     bool expecting_ = false;
 };
 
-// Ogg: the pages of the source's stream that the file's last chain holds, by number and
-// CRC. A resumed connection goes on in the same chain with the page after the last one
-// written; the pages before it, which the file holds, are left out.
+// Ogg: the pages of the source's stream heard since it began (those in the files written
+// and those before), by number and CRC. A resumed connection goes on in the same chain with
+// the page after the last one heard; the pages before it, which a file holds or which came
+// before the recording, are left out.
 class ResentPages {
 public:
     // Whether a new connection is being matched against the pages written.
@@ -44,8 +45,6 @@ public:
     // A page of the source's as it came (before any new serial number).
     void wrote(const framing::OggPage& page);
     bool empty() const { return written_.empty(); }
-    // The file is closed: its pages are forgotten, and nothing is matched.
-    void forgetFile();
 
     // The page is one the file holds, or the one after the last the file holds.
     bool repeats(const framing::OggPage& page) const;
