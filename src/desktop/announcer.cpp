@@ -5,8 +5,6 @@
 #include "desktop/now_playing.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <utility>
 
 namespace desktop {
@@ -25,14 +23,7 @@ void Announcer::announce(const QString& summary, const QString& body) {
     const QDBusMessage call = Notifier::notifyCall(lastId_, iconUrl_, cleanedTitle(summary),
                                                    common::cleanRemoteText(body),
                                                    QStringLiteral("x-korvant.schedule"), false);
-    waiting_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (!reply.isError())
-            lastId_ = reply.value();
-        waiting_ = false;
+    Notifier::sendNotify(connection_, call, this, lastId_, waiting_, [this] {
         if (queued_) {
             const auto [nextSummary, nextBody] = *std::exchange(queued_, std::nullopt);
             announce(nextSummary, nextBody);

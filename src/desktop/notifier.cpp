@@ -72,17 +72,24 @@ void Notifier::sendWhenDue() {
 void Notifier::send(const QString& title, const QString& station) {
     const QDBusMessage call = notifyCall(lastId_, iconUrl_, title, station,
                                          QStringLiteral("x-korvant.now-playing"), true);
-    waiting_ = true;
     sinceSent_.start();
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (!reply.isError())
-            lastId_ = reply.value();
-        waiting_ = false;
-        sendWhenDue();
-    });
+    sendNotify(connection_, call, this, lastId_, waiting_, [this] { sendWhenDue(); });
+}
+
+void Notifier::sendNotify(const QDBusConnection& connection, const QDBusMessage& call,
+                          QObject* context, uint& lastId, bool& waiting,
+                          std::function<void()> then) {
+    waiting = true;
+    auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [&lastId, &waiting, then = std::move(then)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusPendingReply<uint> reply = *w;
+                         if (!reply.isError())
+                             lastId = reply.value();
+                         waiting = false;
+                         then();
+                     });
 }
 
 } // namespace desktop

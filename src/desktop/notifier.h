@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 namespace desktop {
 
@@ -39,6 +40,12 @@ public:
     // that tells the program's kinds of notification apart.
     static QDBusMessage notifyCall(uint replacesId, const QString& iconUrl, const QString& summary,
                                    const QString& body, const QString& category, bool transient);
+    // Sends a Notify call with `waiting` set; once it is answered, the id the server gave
+    // goes to `lastId`, `waiting` is cleared and `then` runs. Both belong to `context`,
+    // which ends the wait when it goes.
+    static void sendNotify(const QDBusConnection& connection, const QDBusMessage& call,
+                           QObject* context, uint& lastId, bool& waiting,
+                           std::function<void()> then);
 
 private:
     void onTitleChanged(const QString& title, const QString& station);
