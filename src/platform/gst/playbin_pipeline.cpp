@@ -18,6 +18,13 @@ constexpr guint playFlagSoftVolume = 0x10;
 // never fill.
 constexpr int minIcyMetaInterval = 256;
 constexpr char refusedSourceMessage[] = "korvant-refused-source";
+// How much of a stream is held before its sound starts, once its decoder is in place (the
+// network buffer reports 100 % then; GStreamer's default is 2 s). A server's burst fills it
+// at once; a station that sends at its own rate, with no burst, fills it in real time, so
+// this is what the user waits beyond the first decodable audio (measured on loopback at
+// 128 kbit/s: first sound 4.1 s after the request with 2 s, 0.7 s with this, 0.4 s with
+// 0.1 s, none with a gap). A quarter second is left as the cushion for a real link's jitter.
+constexpr gint64 startBufferNs = 250 * GST_MSECOND;
 
 GstObject* asObject(GstElement* element) {
     return reinterpret_cast<GstObject*>(element);
@@ -135,6 +142,7 @@ std::optional<Failure> PlaybinPipeline::adopt(Parts parts, GTlsDatabase* tlsData
     // than after the sink's buffer; other outputs get a volume element in the pipeline.
     g_object_set(pipeline, "flags", playFlagAudio | (parts.streamVolume ? 0 : playFlagSoftVolume),
                  nullptr);
+    g_object_set(pipeline, "buffer-duration", startBufferNs, nullptr);
     g_signal_connect_data(pipeline, "source-setup", reinterpret_cast<GCallback>(&onSourceSetup),
                           tlsDatabase, nullptr, GConnectFlags{});
     g_signal_connect_data(pipeline, "deep-element-added",
