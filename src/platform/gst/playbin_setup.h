@@ -22,8 +22,8 @@ void onSourceSetup(_GstElement* playbin, _GstElement* source, void* tlsDatabase)
 _GstElement* makePulseSink();
 
 // Loads the plug-ins (and the libraries they open) that an MP3 or Ogg station needs, so
-// that the first stream does not wait for them; secure: TLS too. Any thread, after
-// GStreamer is initialised.
+// that the first stream does not wait for them; secure: TLS too. Also readies the choice
+// of proxy. Any thread, after GStreamer is initialised.
 void loadStreamPlugins(bool secure);
 
 // Once per process, after GStreamer is initialised and before the first pipeline: keeps
