@@ -11,7 +11,8 @@
       sooner than 2 MS after the connection was accepted, plus MS. So a client that
       connects ahead of its request saves that round trip here as it would on a real
       link. Every connection's accept (after the handshake, with TLS), first request
-      byte and first answer byte go to the log as "EVENT ID EPOCH_US".
+      byte, first answer byte and first byte after the answer's HTTP head handed on to
+      the client (the audio) go to the log as "EVENT ID EPOCH_US".
 
   first_sound_helper.py request --at X Y [--hover-ms MS] [--open OX OY]
                                  (--click | --ipc SOCKET TEXT | --run COMMAND...)
@@ -50,13 +51,16 @@ class Log:
         self.file.write(f"{name} {ident} {epoch_us()}\n")
 
 
-async def carry(reader, writer, delay, not_before, on_first):
+async def carry(reader, writer, delay, not_before, on_first, on_body=None):
     """Hands what `reader` yields to `writer`, each chunk `delay` s after it arrived and
-    never before `not_before` (loop time) plus `delay`."""
+    never before `not_before` (loop time) plus `delay`. on_body, when given, is called as
+    the first byte after the HTTP head is handed on."""
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
+    head = b""
 
     async def hand_on():
+        nonlocal head, on_body
         while True:
             due, data = await queue.get()
             wait = due - loop.time()
@@ -65,6 +69,14 @@ async def carry(reader, writer, delay, not_before, on_first):
             if data is None:
                 break
             writer.write(data)
+            if on_body:
+                head += data
+                end = head.find(b"\r\n\r\n")
+                if end >= 0 and len(head) > end + 4:
+                    on_body()
+                    on_body = None
+                elif len(head) > 65536:  # no HTTP head: nothing to time
+                    on_body = None
             await writer.drain()
 
     sender = asyncio.create_task(hand_on())
@@ -113,7 +125,7 @@ async def front(args):
             carry(client_reader, server_writer, delay, handshake_done,
                   lambda: log.event("request", ident)),
             carry(server_reader, client_writer, delay, 0.0,
-                  lambda: log.event("answer", ident)),
+                  lambda: log.event("answer", ident), lambda: log.event("body", ident)),
         )
 
     server = await asyncio.start_server(serve, "127.0.0.1", 0, ssl=context)

@@ -39,8 +39,13 @@
 # sink's monitor for the whole run (parec --latency-msec=10), reads after at least 100 ms
 # of silence; every player is stopped and the sink silent before the next one starts.
 # Through a front, the front's log also gives request -> connection (accepted, or with TLS
-# ready; below zero when the player connected ahead of the request) and request -> the
-# first byte leaving the player (the HTTP request, or through https50 the TLS hello).
+# ready; below zero when the player connected ahead of the request), request -> the
+# first byte leaving the player (the HTTP request, or through https50 the TLS hello) and
+# "audio in -> sound": from the first byte of audio handed on to the player to its first
+# sound, the player's own part of the wait without the server's (Icecast sends a new
+# listener its burst on a cycle of about 100 ms, so request -> first sound varies by that
+# much whatever the player; every request also waits up to 100 ms more at random, so that
+# the cycle cannot favour one player round after round).
 # Peak memory (the loopback way): each player started, asked to play, left streaming
 # SECONDS seconds after its first sound, then the VmHWM of its process.
 #
@@ -386,17 +391,26 @@ await_sound() { # SOUNDS_BEFORE
         printf "%.1f\n", ($2 - t0) / 1000; exit }' "$work/sound.log")
 }
 
-# The front's view of the last measurement: request -> connection, -> request sent.
+# The front's view of the last measurement: request -> connection, -> request sent, ->
+# the audio (the first byte after the answer's head) handed on to the player.
 front_figures() { # WAY EVENTS_LINES_BEFORE
     local events=$work/$1.events
     connect_ms=""
     sent_ms=""
+    audio_ms=""
     [ -f "$events" ] || return 0
     connect_ms=$(tail -n +"$(($2 + 1))" "$events" | awk -v t0="$t0" '$1 == "accept" {
         printf "%.1f\n", ($3 - t0) / 1000; exit }')
     sent_ms=$(tail -n +"$(($2 + 1))" "$events" | awk -v t0="$t0" '$1 == "request" {
         printf "%.1f\n", ($3 - t0) / 1000; exit }')
+    audio_ms=$(tail -n +"$(($2 + 1))" "$events" | awk -v t0="$t0" '$1 == "body" {
+        printf "%.1f\n", ($3 - t0) / 1000; exit }')
 }
+
+# The server sends a new listener its burst on a cycle of its own, about 100 ms: a request
+# waits up to one cycle more, at random, so that no player's requests fall on the same
+# phase of it round after round.
+random_phase() { sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", (r % 100) / 1000 }')"; }
 
 finish() {
     [ -n "$player" ] && stop_pid "$player"
@@ -411,11 +425,13 @@ measure() { # NAME WAY FIGURE(request|launch)
     if [ "$3" = launch ]; then
         case $name in playbin | ours-*) return 2 ;; esac # one figure, or the request only
         prepare "$name" "$way" play
+        random_phase
         t0=${EPOCHREALTIME/./}
         launch "$name" "$way" play || return 1
     else
         prepare "$name" "$way"
         launch "$name" "$way" || return 1
+        random_phase
         request "$name" "$way"
     fi
     await_sound "$before_sounds" || return 1
@@ -477,15 +493,19 @@ for round in $(seq 1 "$rounds"); do
                 [ "$rc" = 2 ] && continue
                 [ -n "$ms" ] || { echo "$name never played ($way)" >&2; exit 1; }
                 echo "$ms" >>"$work/$name.$way.$figure"
+                after_audio=""
+                [ -n "$audio_ms" ] && after_audio=$(awk -v s="$ms" -v a="$audio_ms" 'BEGIN { printf "%.1f", s - a }')
                 if [ "$figure" = request ] && [ "$name" = playbin ]; then # its launch is its request
                     echo "$ms" >>"$work/$name.$way.launch"
                     [ -n "$connect_ms" ] && echo "$connect_ms" >>"$work/$name.$way.launch-connect"
                     [ -n "$sent_ms" ] && echo "$sent_ms" >>"$work/$name.$way.launch-sent"
+                    [ -n "$after_audio" ] && echo "$after_audio" >>"$work/$name.$way.launch-audio"
                 fi
                 [ -n "$connect_ms" ] && echo "$connect_ms" >>"$work/$name.$way.$figure-connect"
                 [ -n "$sent_ms" ] && echo "$sent_ms" >>"$work/$name.$way.$figure-sent"
+                [ -n "$after_audio" ] && echo "$after_audio" >>"$work/$name.$way.$figure-audio"
                 printf 'round %d %-8s %-7s %-10s first sound %7.1f ms%s\n' "$round" "$way" \
-                    "$figure" "$name" "$ms" "${connect_ms:+ (connection $connect_ms ms, request sent $sent_ms ms)}"
+                    "$figure" "$name" "$ms" "${connect_ms:+ (connection $connect_ms ms, request sent $sent_ms ms, audio in $audio_ms ms)}"
             done
         done
     done
@@ -543,7 +563,8 @@ printf ' %7s' "ours/best"
 for name in $players; do case $name in ours | ours-* | before) ;; *) printf ' %9s' "ours/$name" ;; esac; done
 echo
 for way in $cases; do
-    for figure in request launch request-connect request-sent launch-connect launch-sent; do
+    for figure in request launch request-connect request-sent launch-connect launch-sent \
+        request-audio launch-audio; do
         case $figure in
         request) label="request -> first sound" ;;
         launch) label="launch -> first sound" ;;
@@ -551,6 +572,8 @@ for way in $cases; do
         request-sent) label="request -> request sent" ;;
         launch-connect) label="launch -> connection" ;;
         launch-sent) label="launch -> request sent" ;;
+        request-audio) label="audio in -> sound (req)" ;;
+        launch-audio) label="audio in -> sound (run)" ;;
         esac
         ls "$work"/*."$way.$figure" >/dev/null 2>&1 || continue
         printf '%-9s %-22s' "$way" "$label"
@@ -569,7 +592,7 @@ for way in $cases; do
             fi
         done
         ratio() { awk -v o="$1" -v b="$2" 'BEGIN { if (o != "" && b + 0 > 0) printf "%.2fx", o / b; else printf "-" }'; }
-        if [ "$figure" = request ] || [ "$figure" = launch ]; then
+        if [ "$figure" = request ] || [ "$figure" = launch ] || [ "${figure#*-}" = audio ]; then
             printf ' %9s' "$(ratio "$ours" "$best")"
             for name in $players; do
                 case $name in ours | ours-* | before) ;; *) printf ' %9s' "$(ratio "$ours" "${med[$name]}")" ;; esac
