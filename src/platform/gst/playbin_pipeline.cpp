@@ -68,20 +68,29 @@ void PlaybinPipeline::prepareInBackground(bool secure) {
     if (element_ != nullptr || preparing_.joinable())
         return;
     preparing_ = std::thread([this, secure, description = sinkDescription_] {
-        prepared_ = makeParts(description, secure);
+        Parts parts = makeParts(description);
+        if (!parts.failure)
+            loadStreamPlugins(secure);
+        prepared_ = std::move(parts);
     });
 }
 
 std::optional<Failure> PlaybinPipeline::ensureCreated(GTlsDatabase* tlsDatabase) {
     if (element_ != nullptr)
         return std::nullopt;
-    if (!preparing_.joinable())
-        return adopt(makeParts(sinkDescription_, false), tlsDatabase);
-    preparing_.join();
-    return adopt(std::exchange(prepared_, {}), tlsDatabase);
+    if (preparing_.joinable()) {
+        preparing_.join();
+        return adopt(std::exchange(prepared_, {}), tlsDatabase);
+    }
+    // Made without a hint (a play at start-up): the stream's plug-ins are loaded while it
+    // connects, rather than before, since its first data is a round trip or more away.
+    Parts parts = makeParts(sinkDescription_);
+    if (!parts.failure)
+        preparing_ = std::thread([] { loadStreamPlugins(false); });
+    return adopt(std::move(parts), tlsDatabase);
 }
 
-PlaybinPipeline::Parts PlaybinPipeline::makeParts(const QString& sinkDescription, bool secure) {
+PlaybinPipeline::Parts PlaybinPipeline::makeParts(const QString& sinkDescription) {
     Parts parts;
     GError* error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
@@ -114,7 +123,6 @@ PlaybinPipeline::Parts PlaybinPipeline::makeParts(const QString& sinkDescription
     }
     if (parts.sink != nullptr)
         cleanTextTagsReaching(parts.sink);
-    loadStreamPlugins(secure);
     return parts;
 }
 

@@ -100,7 +100,7 @@ private:
         std::optional<Failure> failure;
     };
     // Any thread.
-    static Parts makeParts(const QString& sinkDescription, bool secure);
+    static Parts makeParts(const QString& sinkDescription);
     static void release(Parts& parts);
     // The owning thread: the bus watch, the signals and the volume.
     std::optional<Failure> adopt(Parts parts, _GTlsDatabase* tlsDatabase);
@@ -118,7 +118,8 @@ private:
     std::function<void(_GstElement*)> elementWatcher_;
     _GstElement* element_ = nullptr;
     unsigned busWatch_ = 0;
-    // The background making and what it made, read once it is joined.
+    // The work on a thread of its own (the making on a hint, or the plug-ins' loading after
+    // a making without one) and what it made, read once it is joined.
     std::thread preparing_;
     Parts prepared_;
     // Read by streaming threads: the entry being opened came from the network, so nothing
