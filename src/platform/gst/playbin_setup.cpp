@@ -131,9 +131,10 @@ void loadStreamPlugins(bool secure) {
         (void)g_tls_backend_get_default();
     // A stream's first connection waits for GIO to choose the proxy: the resolvers are
     // loaded (GNOME's settings, libproxy) and libproxy looks up the scheme's port in the
-    // system's service names, 5-15 ms in all. A lookup for a loopback address of the same
-    // scheme does that now without naming or reaching any host. It runs on GLib's own
-    // threads and is not waited for: a proxy script that never loads holds up nothing here.
+    // system's service names: 4-5 ms of the click's way to the connection, measured. A
+    // lookup for a loopback address of the same scheme does that now without naming or
+    // reaching any host. It runs on GLib's own threads and is not waited for: a proxy
+    // script that never loads holds up nothing here.
     if (GProxyResolver* resolver = g_proxy_resolver_get_default())
         g_proxy_resolver_lookup_async(resolver, secure ? "https://127.0.0.1/" : "http://127.0.0.1/",
                                       nullptr, nullptr, nullptr);
