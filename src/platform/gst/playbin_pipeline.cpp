@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include "platform/gst/playbin_pipeline.h"
+#include "platform/gst/leading_silence.h"
 #include "platform/gst/playbin_setup.h"
 #include "platform/gst/tag_text.h"
 
@@ -121,8 +122,10 @@ PlaybinPipeline::Parts PlaybinPipeline::makeParts(const QString& sinkDescription
         parts.sink = makePulseSink();
         parts.streamVolume = parts.sink != nullptr;
     }
-    if (parts.sink != nullptr)
+    if (parts.sink != nullptr) {
         cleanTextTagsReaching(parts.sink);
+        skipLeadingSilence(parts.sink);
+    }
     return parts;
 }
 
