@@ -88,8 +88,7 @@ struct LeadingSilence {
             return GST_PAD_PROBE_OK;
         const GstClockTime duration = GST_BUFFER_DURATION(buffer);
         if (self->bytesPerSample > 0 && GST_CLOCK_TIME_IS_VALID(duration) &&
-            self->dropped + duration <= maxLeadingSilenceMs * GST_MSECOND &&
-            self->silent(buffer)) {
+            self->dropped + duration <= maxLeadingSilenceMs * GST_MSECOND && self->silent(buffer)) {
             self->dropped += duration;
             return GST_PAD_PROBE_DROP;
         }

@@ -3,8 +3,8 @@
 #include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
 
-#include "platform/gst/playbin_pipeline.h"
 #include "platform/gst/leading_silence.h"
+#include "platform/gst/playbin_pipeline.h"
 #include "platform/gst/playbin_setup.h"
 #include "platform/gst/tag_text.h"
 
