@@ -182,10 +182,11 @@ GstElement* makePulseSink() {
         return nullptr;
     gst_object_ref_sink(sink);
     g_object_set(sink, "buffer-time", gint64(1000000), "latency-time", gint64(200000), nullptr);
-    // Audio is written as it comes rather than placed by the clock: the sound server's clock
-    // runs on from the moment the stream is set up, so the first sample was placed that far
-    // in, after as much silence (7-15 ms measured). The one stream paces itself by what the
-    // sound server takes.
+    // Audio is written as it comes rather than placed by the clock. The sound server's clock
+    // runs on from the moment the stream is set up (5-7 ms before PLAYING in the logs), and
+    // the first sample was placed that far in, after as much silence or more: from the
+    // audio's arrival to its sound took 21-47 ms with the clock, 20-35 ms without (7
+    // rounds per way). The one stream is paced by what the sound server takes.
     g_object_set(sink, "sync", FALSE, nullptr);
     // Left in READY, connected: the pipeline takes it over from there.
     if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_SUCCESS) {
