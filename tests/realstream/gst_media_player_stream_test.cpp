@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -499,13 +500,20 @@ TEST_F(FailingAddress, APlaylistIsFetchedOnceWhateverLeadsBackToIt) {
     expectFailure(web.url("/bomb.m3u"), "The playlist leads back to itself");
     EXPECT_EQ(web.requests, QStringList({"/bomb.m3u"}));
     // Entries relative to a list that the server answers for every name: the one they
-    // name is fetched once as a stream and once as a list, then never again.
+    // name is fetched once as a stream and once as a list, then never again. The player
+    // is held up as it starts to buffer, as a busy machine would hold it, so that a source
+    // set up again after the pipeline failed (one request more) would reach the server.
     QByteArray spaced;
     while (spaced.size() < 200 * 1024)
         spaced += "<location>" + QByteArray(9000, ' ') + "x";
     web.requests.clear();
     web.pages["/list.xspf"] = web.pages["/x"] = {"application/xspf+xml", spaced};
+    const auto slow = QObject::connect(&player, &platform::MediaPlayer::changed, [&] {
+        if (player.playState() == platform::psBuffering)
+            QThread::msleep(100);
+    });
     expectFailure(web.url("/list.xspf"), "The playlist leads back to itself");
+    QObject::disconnect(slow);
     EXPECT_EQ(web.requests, QStringList({"/list.xspf", "/x", "/x"}));
 }
 

@@ -48,6 +48,13 @@ PipelineErrorKind kindOf(GQuark domain, int code) {
     return PipelineErrorKind::Other;
 }
 
+// On the posting thread, before the bus watch reads the message.
+GstBusSyncReply noteError(GstBus*, GstMessage* message, gpointer errorPosted) {
+    if (message->type == GST_MESSAGE_ERROR)
+        *static_cast<std::atomic<bool>*>(errorPosted) = true;
+    return GST_BUS_PASS;
+}
+
 } // namespace
 
 PlaybinPipeline::PlaybinPipeline(QString audioSinkDescription, Events events)
@@ -161,6 +168,7 @@ std::optional<Failure> PlaybinPipeline::adopt(Parts parts, GTlsDatabase* tlsData
                           nullptr, GConnectFlags{});
     GstBus* bus = gst_element_get_bus(pipeline);
     busWatch_ = gst_bus_add_watch(bus, &PlaybinPipeline::busCallback, this);
+    gst_bus_set_sync_handler(bus, &noteError, &errorPosted_, nullptr);
     gst_object_unref(bus);
     element_ = pipeline;
     applyVolume();
@@ -174,6 +182,7 @@ void PlaybinPipeline::load(const QUrl& url) {
     if (element_ == nullptr)
         return;
     gst_element_set_state(element_, GST_STATE_NULL);
+    errorPosted_ = false;
     g_object_set(element_, "uri", url.toEncoded().constData(), nullptr);
 }
 
@@ -205,17 +214,21 @@ PlaybinPipeline::Start PlaybinPipeline::start() {
 
 bool PlaybinPipeline::play() {
     return element_ != nullptr &&
-           gst_element_set_state(element_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+           (errorPosted_ ||
+            gst_element_set_state(element_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
 }
 
 bool PlaybinPipeline::pause() {
     return element_ != nullptr &&
-           gst_element_set_state(element_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+           (errorPosted_ ||
+            gst_element_set_state(element_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE);
 }
 
 void PlaybinPipeline::stop() {
-    if (element_ != nullptr)
-        gst_element_set_state(element_, GST_STATE_NULL);
+    if (element_ == nullptr)
+        return;
+    gst_element_set_state(element_, GST_STATE_NULL);
+    errorPosted_ = false;
 }
 
 void PlaybinPipeline::reset() {
@@ -224,7 +237,7 @@ void PlaybinPipeline::reset() {
 }
 
 void PlaybinPipeline::reselectClock() {
-    if (element_ == nullptr)
+    if (element_ == nullptr || errorPosted_)
         return;
     gst_element_set_state(element_, GST_STATE_PAUSED);
     gst_element_set_state(element_, GST_STATE_PLAYING);

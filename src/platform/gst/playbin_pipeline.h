@@ -75,9 +75,13 @@ public:
     // Asks the load for PLAYING. A refusal whose reason the pipeline posted is reported
     // through Events::fault before this returns.
     Start start();
-    bool play();  // asks for PLAYING; false when refused at once
-    bool pause(); // asks for PAUSED; false when refused at once
-    void stop();  // NULL: no data flows, and the bus is flushed
+    // Ask for PLAYING or PAUSED; false when refused at once. Once the load has posted an
+    // error that the bus watch has yet to read, they (and reselectClock) leave the pipeline
+    // as it is: a state asked for then would set the failed source up afresh, and the
+    // server would get a request more.
+    bool play();
+    bool pause();
+    void stop(); // NULL: no data flows, and the bus is flushed
     // NULL, and the load forgotten.
     void reset();
     // Restarts the clock after the pipeline lost it.
@@ -126,6 +130,9 @@ private:
     // it leads to may read a local file.
     std::atomic<bool> remoteEntry_{false};
     bool faulted_ = false;
+    // Set by the streaming thread that posts the load's error, before the bus watch reads
+    // it; cleared when the pipeline goes to NULL, which flushes the bus.
+    std::atomic<bool> errorPosted_{false};
     int httpStatus_ = -1;
     int volume_ = 50;
     bool mute_ = false;
