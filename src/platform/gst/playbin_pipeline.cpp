@@ -181,8 +181,7 @@ void PlaybinPipeline::load(const QUrl& url) {
     faulted_ = false;
     if (element_ == nullptr)
         return;
-    gst_element_set_state(element_, GST_STATE_NULL);
-    errorPosted_ = false;
+    stop();
     g_object_set(element_, "uri", url.toEncoded().constData(), nullptr);
 }
 
